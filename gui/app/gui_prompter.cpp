@@ -1,0 +1,71 @@
+#include "app/gui_prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace tavrin::gui {
+
+PromptAnswer GuiPrompter::ask(const std::string& text, const std::string& title, PromptIcon icon,
+                              PromptButtons buttons) {
+    if (QThread::currentThread() == thread()) return show(text, title, icon, buttons);
+    PromptAnswer answer = PromptAnswer::Cancel;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = show(text, title, icon, buttons); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+PromptAnswer GuiPrompter::show(const std::string& text, const std::string& title, PromptIcon icon,
+                               PromptButtons buttons) {
+    QMessageBox box(parentWidget_);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+        case PromptIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case PromptIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case PromptIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case PromptIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case PromptIcon::None:
+            break;
+    }
+    switch (buttons) {
+        case PromptButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case PromptButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case PromptButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case PromptButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    // A message shown during a device operation must take input while the
+    // wait cursor is set.
+    const bool overridden = QApplication::overrideCursor() != nullptr;
+    if (overridden) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int r = box.exec();
+    if (overridden) QApplication::restoreOverrideCursor();
+    switch (r) {
+        case QMessageBox::Ok:
+            return PromptAnswer::Ok;
+        case QMessageBox::Yes:
+            return PromptAnswer::Yes;
+        case QMessageBox::No:
+            return PromptAnswer::No;
+        default:
+            return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Cancel;
+    }
+}
+
+}  // namespace tavrin::gui
