@@ -1,0 +1,160 @@
+#include "app/trusted_write.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "base/file_io.h"
+#include "base/text.h"
+#include "link/port_settings.h"
+#include "registry/family_registry.h"
+#include "settings/ini_file.h"
+
+namespace tavrin {
+
+namespace {
+
+// "YYYY-MM-DD_HH-MM-SS" at the end of a name (without its extension).
+bool parseStamp(const std::string& s, LocalTime& t) {
+    if (s.size() < 19) return false;
+    const std::string tail = s.substr(s.size() - 19);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    char c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0;
+    if (std::sscanf(tail.c_str(), "%4d%c%2d%c%2d%c%2d%c%2d%c%2d", &y, &c1, &mo, &c2, &d, &c3, &h,
+                    &c4, &mi, &c5, &se) != 11 ||
+        c1 != '-' || c2 != '-' || c3 != '_' || c4 != '-' || c5 != '-')
+        return false;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    t.second = se;
+    return true;
+}
+
+std::unique_ptr<DBase> freshDatabase(const DBase& like) {
+    return CreateDatabase(like.family(), like.role, like.context());
+}
+
+}  // namespace
+
+bool backupBeforeWrite(const FamilyTraits& traits, const std::filesystem::path& settingsPath) {
+    IniFile ini;
+    ini.load(settingsPath);
+    const auto v = ini.value(traits.sectionName, kBackupSettingKey);
+    if (!v) return traits.backupByDefault;
+    return equalsIgnoreCase(*v, kYes);
+}
+
+std::filesystem::path backupsFolder(const std::filesystem::path& settingsPath) {
+    return settingsPath.parent_path() / kBackupsFolderName;
+}
+
+std::string backupFileName(const FamilyTraits& traits, int panelAddress, const LocalTime& t) {
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    std::string name =
+        std::string(traits.sectionName) + "_" + std::to_string(panelAddress) + "_" + stamp;
+    if (traits.extension1[0] != '\0') name += std::string(".") + traits.extension1;
+    return name;
+}
+
+std::vector<BackupFile> listBackups(const FamilyTraits& traits,
+                                    const std::filesystem::path& folder) {
+    std::vector<BackupFile> out;
+    std::error_code ec;
+    const std::string prefix = std::string(traits.sectionName) + "_";
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = pathToUtf8(e.path().filename());
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string stem = name;
+        if (traits.extension1[0] != '\0') {
+            const std::string ext = std::string(".") + traits.extension1;
+            if (stem.size() <= ext.size() ||
+                !equalsIgnoreCase(stem.substr(stem.size() - ext.size()), ext))
+                continue;
+            stem.resize(stem.size() - ext.size());
+        }
+        BackupFile b;
+        b.path = e.path();
+        if (!parseStamp(stem, b.taken)) continue;
+        out.push_back(std::move(b));
+    }
+    auto key = [](const LocalTime& t) {
+        return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const BackupFile& a, const BackupFile& b) {
+        return key(a.taken) > key(b.taken);
+    });
+    return out;
+}
+
+BackupResult backupPanel(DBase& db, const std::filesystem::path& folder, Progress& progress) {
+    BackupResult r;
+    auto panel = freshDatabase(db);
+    if (!panel) {
+        r.code = kResultNotImplemented;
+        return r;
+    }
+    r.code = panel->ReadFromDevice(progress);
+    panel->ClosePort();
+    if (r.code != kResultOk) return r;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const LocalTime now = db.context().clock ? db.context().clock->now() : SystemClock().now();
+    r.path = folder / pathFromUtf8(backupFileName(db.traits(), panel->PanelAddress(), now));
+    if (!panel->SaveToDisk(pathToUtf8(r.path))) {
+        r.code = kResultSourceFileError;
+        return r;
+    }
+    r.changes = diffDatabases(*panel, db, CreateFamilyTree);
+    r.changedItems = countChangedItems(r.changes);
+    return r;
+}
+
+std::string writeQuestion(const DBase& db, const BackupResult* backup) {
+    std::string q = "Подтвердите запись базы в прибор.";
+    if (db.traits().showsPanelAddress) q += "\nАдрес = " + std::to_string(db.PanelAddress());
+    if (backup) {
+        q += "\nИзменится элементов: " + std::to_string(backup->changedItems) +
+             "\nКопия базы прибора: " + pathToUtf8(backup->path.filename());
+    } else {
+        q += "\n";
+        q += kWriteWithoutBackupText;
+    }
+    return q;
+}
+
+VerifyResult verifyWrite(DBase& sent, Progress& progress) {
+    VerifyResult r;
+    auto panel = freshDatabase(sent);
+    if (!panel) {
+        r.code = kResultNotImplemented;
+        return r;
+    }
+    r.code = panel->ReadFromDevice(progress);
+    panel->ClosePort();
+    if (r.code != kResultOk) return r;
+    r.differences = diffDatabases(sent, *panel, CreateFamilyTree);
+    if (!r.differences.empty()) r.code = kResultWriteNotConfirmed;
+    return r;
+}
+
+std::string verifiedText(DBase& db) {
+    return db.DescribeResult(kResultOk) + kWriteVerifiedSuffix;
+}
+
+std::string notConfirmedText(DBase& db, const std::vector<DiffEntry>& differences,
+                             std::size_t limit) {
+    std::string text =
+        db.DescribeResult(kResultWriteNotConfirmed) + "\nПрибор хранит не то, что было записано:";
+    for (std::size_t i = 0; i < differences.size() && i < limit; ++i)
+        text += "\n" + formatDiffEntry(differences[i]);
+    if (differences.size() > limit)
+        text += "\n... и еще " + std::to_string(differences.size() - limit);
+    return text;
+}
+
+}  // namespace tavrin
