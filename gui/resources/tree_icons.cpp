@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <array>
+#include <map>
+
+#include "registry/family_registry.h"
 
 namespace tavrin::gui {
 
@@ -57,16 +60,19 @@ FamilyIcons loadIcons(const char* family) {
     return out;
 }
 
-// The picture sets by family; a family without its own set gets dots.
+// The picture sets by family, each in the resource folder named after the
+// family's cli name; a family without its own set gets dots.
 const FamilyIcons& iconsOf(std::optional<Family> family) {
-    static const FamilyIcons r7 = loadIcons("r7");
-    static const FamilyIcons k2 = loadIcons("k2");
-    static const FamilyIcons s5 = loadIcons("s5");
+    static const std::map<Family, FamilyIcons> sets = [] {
+        std::map<Family, FamilyIcons> out;
+        for (const FamilyDescriptor& d : allFamilies())
+            out.emplace(d.traits.family, loadIcons(d.traits.cliName));
+        return out;
+    }();
     static const FamilyIcons other = loadIcons(nullptr);
-    if (family == Family::S5) return s5;
-    if (family == Family::R7) return r7;
-    if (family == Family::K2) return k2;
-    return other;
+    if (!family) return other;
+    const auto it = sets.find(*family);
+    return it != sets.end() ? it->second : other;
 }
 
 }  // namespace
