@@ -61,7 +61,7 @@ soak: deps
 	cmake --build $(TEST_DIR) -j $(JOBS) --target tavrin_soak gui_soak
 	ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
 	    $(TEST_DIR)/tests/tavrin_soak --cycles $(SOAK_CYCLES) --seed $(SOAK_SEED)
-	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
+	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0 \
 	    $(TEST_DIR)/tests/gui_soak --cycles $(SOAK_GUI_CYCLES)
 
 run: build-release

@@ -125,7 +125,7 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
             const QIcon& icon = treeIcon(family_, n.image);
             if (icon.isNull()) return {};
             // A cut item is drawn ghosted: its icon in the disabled mode.
-            if (n.ghosted) return QIcon(icon.pixmap(QSize(16, 16), QIcon::Disabled));
+            if (n.ghosted) return ghostedTreeIcon(family_, n.image);
             return icon;
         }
         case Qt::ForegroundRole:

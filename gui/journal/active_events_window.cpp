@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <filesystem>
 
 #include "journal/journal_view.h"
@@ -30,26 +31,36 @@ constexpr const char* kLoadTitle = "Загрузка журнала";
 
 }  // namespace
 
-QIcon CJournal::classIcon(int cls) {
-    static const QColor colors[] = {QColor(150, 150, 150), QColor(215, 40, 30),
-                                    QColor(230, 130, 20),  QColor(50, 110, 200),
-                                    QColor(200, 170, 20),  QColor(110, 80, 160)};
+const QIcon& CJournal::classIcon(int cls) {
+    // Painted once and kept for the program's life: a new icon for every row
+    // of every fill would also leave new entries in Qt's pixmap cache.
+    static const auto* icons = [] {
+        static const QColor colors[] = {QColor(150, 150, 150), QColor(215, 40, 30),
+                                        QColor(230, 130, 20),  QColor(50, 110, 200),
+                                        QColor(200, 170, 20),  QColor(110, 80, 160)};
+        auto* out = new std::array<QIcon, 6>;
+        for (int c = 0; c < 6; ++c) {
+            QPixmap pm(19, 19);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(colors[c]);
+            p.setPen(QPen(colors[c].darker(140), 1));
+            p.drawRoundedRect(QRectF(1.5, 1.5, 16, 16), 3, 3);
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            f.setPixelSize(12);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, 19, 19), Qt::AlignCenter,
+                       c ? QString::number(c) : QStringLiteral("?"));
+            p.end();
+            (*out)[static_cast<std::size_t>(c)] = QIcon(pm);
+        }
+        return out;
+    }();
     if (cls < 0 || cls > 5) cls = 0;
-    QPixmap pm(19, 19);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colors[cls]);
-    p.setPen(QPen(colors[cls].darker(140), 1));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 16, 16), 3, 3);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 19, 19), Qt::AlignCenter,
-               cls ? QString::number(cls) : QStringLiteral("?"));
-    return QIcon(pm);
+    return (*icons)[static_cast<std::size_t>(cls)];
 }
 
 CJournal::CJournal(DatabaseGetter database, std::string path, DeviceRunner runner,

@@ -61,7 +61,7 @@ class CJournal : public ViewerWindow {
     QString countText() const;
 
     // The class icons (19×19): 0 for none, 1..5 for the classes.
-    static QIcon classIcon(int cls);
+    static const QIcon& classIcon(int cls);
 
   private:
     void refill();

@@ -36,6 +36,8 @@ struct FamilyIcons {
     std::array<QIcon, kTreeImageCount> icons;
     std::array<bool, kTreeImageCount> defined{};
     QIcon fallback;
+    // The disabled-mode pictures of a cut item, drawn on first use.
+    mutable std::array<QIcon, kTreeImageCount> ghosted;
 };
 
 // A family's pictures are the files tree/<family>/<index>.svg of the
@@ -89,6 +91,18 @@ const QIcon& treeIcon(std::optional<Family> family, int image) {
     if (image < 0) return none;
     const FamilyIcons& icons = iconsOf(family);
     return image < kTreeImageCount ? icons.icons[static_cast<std::size_t>(image)] : icons.fallback;
+}
+
+const QIcon& ghostedTreeIcon(std::optional<Family> family, int image) {
+    static const QIcon none;
+    if (image < 0 || image >= kTreeImageCount) return none;
+    const FamilyIcons& icons = iconsOf(family);
+    QIcon& ghost = icons.ghosted[static_cast<std::size_t>(image)];
+    if (ghost.isNull()) {
+        const QIcon& icon = icons.icons[static_cast<std::size_t>(image)];
+        if (!icon.isNull()) ghost = QIcon(icon.pixmap(QSize(16, 16), QIcon::Disabled));
+    }
+    return ghost;
 }
 
 bool treeIconDefined(std::optional<Family> family, int image) {

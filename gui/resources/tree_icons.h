@@ -26,6 +26,10 @@ QIcon scalableIcon(const QString& path);
 // pictures); a null icon for a negative index.
 const QIcon& treeIcon(std::optional<Family> family, int image);
 
+// The same icon in the disabled mode, as a cut item is drawn; made once per
+// image, so that repainting the tree does not make new pictures.
+const QIcon& ghostedTreeIcon(std::optional<Family> family, int image);
+
 // Whether the family's image list has a picture of its own for the index
 // (not the neutral fallback).
 bool treeIconDefined(std::optional<Family> family, int image);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <filesystem>
 
 #include "base/file_io.h"
@@ -32,16 +33,27 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-QIcon DLZapil::levelIcon(DustClass cls) {
-    static const QColor colors[] = {QColor(40, 160, 60), QColor(230, 180, 20), QColor(210, 40, 30)};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(colors[static_cast<int>(cls)]);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    return QIcon(pm);
+const QIcon& DLZapil::levelIcon(DustClass cls) {
+    // Painted once and kept for the program's life: a new icon for every row
+    // of every fill would also leave new entries in Qt's pixmap cache.
+    static const auto* icons = [] {
+        static const QColor colors[] = {QColor(40, 160, 60), QColor(230, 180, 20),
+                                        QColor(210, 40, 30)};
+        auto* out = new std::array<QIcon, 3>;
+        for (std::size_t i = 0; i < out->size(); ++i) {
+            QPixmap pm(16, 16);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(60, 60, 60), 1));
+            p.setBrush(colors[i]);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.end();
+            (*out)[i] = QIcon(pm);
+        }
+        return out;
+    }();
+    return (*icons)[static_cast<std::size_t>(cls)];
 }
 
 DLZapil::DLZapil(DatabaseGetter database, DeviceRunner runner, StatusSink status, QWidget* parent)

@@ -57,7 +57,7 @@ class DLZapil : public ViewerWindow {
     QWidget* legend() const { return legend_; }
     DustFilter filter() const;
 
-    static QIcon levelIcon(DustClass cls);
+    static const QIcon& levelIcon(DustClass cls);
 
   private:
     void fillList();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QToolBar>
+#include <map>
 
 #include "base/file_io.h"
 #include "link/dbase.h"
@@ -14,6 +15,16 @@ namespace tavrin::gui {
 namespace {
 
 constexpr const char* kLoadFirst = "Сначала нужно загрузить базу из файла или прибора";
+
+// The style's standard icons, made once for the program's life: the style
+// makes a new icon on every call, and every new icon leaves pictures of its
+// own in Qt's pixmap cache each time a window is opened.
+const QIcon& standardIconOnce(const QStyle* style, QStyle::StandardPixmap which) {
+    static auto* icons = new std::map<QStyle::StandardPixmap, QIcon>;
+    auto it = icons->find(which);
+    if (it == icons->end()) it = icons->emplace(which, style->standardIcon(which)).first;
+    return it->second;
+}
 
 }  // namespace
 
@@ -37,7 +48,7 @@ std::string ViewerWindow::programFolder() const {
 
 QAction* ViewerWindow::addCommand(QStyle::StandardPixmap icon, const QString& text,
                                   std::function<void()> slot) {
-    QAction* a = toolBar_->addAction(style()->standardIcon(icon), text);
+    QAction* a = toolBar_->addAction(standardIconOnce(style(), icon), text);
     a->setObjectName(text);
     a->setToolTip(text);
     connect(a, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });

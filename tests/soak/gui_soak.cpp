@@ -7,13 +7,19 @@
 // searches, writes the database back and starts a new one. Questions are
 // answered Yes; a window left modal is closed. The process must not grow:
 // its resident memory within 10 % (and 8 MB) of what it was after the
-// warm-up, the same file descriptors, threads, objects under the window and
-// widgets at the end.
+// warm-up, the bytes it holds on the heap within 1 % (and 256 kB), the same
+// file descriptors, threads, objects under the window and widgets at the end.
+// The heap figure is the one that finds a slow leak or a cache that never
+// stops growing: resident memory also keeps pages the allocator holds on to.
 //
-//   gui_soak [--cycles N] [--verbose]   (default 20 cycles; --verbose: the memory and
-//                                       the window's objects after each cycle);
-//                                       run with QT_QPA_PLATFORM=offscreen
+//   gui_soak [--cycles N] [--verbose] [--heap-profile]
+//     default 20 cycles; --verbose: the memory and the window's objects after
+//     each cycle; --heap-profile (AddressSanitizer build): at the end, what
+//     holds the heap, by allocating stack (run with
+//     ASAN_OPTIONS=fast_unwind_on_malloc=0 for whole stacks; compare a short
+//     run with a longer one to see what grows). Run with QT_QPA_PLATFORM=offscreen.
 #include <dirent.h>
+#include <malloc.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -38,9 +44,34 @@
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+std::size_t __sanitizer_get_current_allocated_bytes();
+void __sanitizer_print_memory_profile(std::size_t top_percent, std::size_t max_contexts);
+}
+#endif
+
 using namespace tavrin;
 
 namespace {
+
+// The bytes the program holds on its heap now.
+long long heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+#endif
+}
+
+void printHeapProfile() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_print_memory_profile(100, 2000);
+#else
+    std::fprintf(stderr, "gui_soak: --heap-profile needs the AddressSanitizer build\n");
+#endif
+}
 
 long residentKb() {
     std::ifstream f("/proc/self/status");
@@ -96,12 +127,13 @@ class SoakDialogs : public gui::FileDialogs {
 
 struct Counts {
     long rssKb;
+    long long heap;
     int fds;
     int threads;
 };
 
 Counts counts() {
-    return {residentKb(), entries("/proc/self/fd"), entries("/proc/self/task")};
+    return {residentKb(), heapBytes(), entries("/proc/self/fd"), entries("/proc/self/task")};
 }
 
 }  // namespace
@@ -109,9 +141,11 @@ Counts counts() {
 int main(int argc, char** argv) {
     int cycles = 20;
     bool verbose = false;
+    bool heapProfile = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--cycles" && i + 1 < argc) cycles = std::atoi(argv[i + 1]);
         verbose = verbose || std::string(argv[i]) == "--verbose";
+        heapProfile = heapProfile || std::string(argv[i]) == "--heap-profile";
     }
     if (cycles < 3) cycles = 3;
 
@@ -246,25 +280,31 @@ int main(int argc, char** argv) {
         }
         if (verbose)
             std::fprintf(stderr,
-                         "gui_soak: cycle %d: %ld kB, %lld objects under the window, %lld "
-                         "top-level widgets\n",
-                         cycle, residentKb(),
+                         "gui_soak: cycle %d: %ld kB, heap %lld bytes, %lld objects under the "
+                         "window, %lld top-level widgets\n",
+                         cycle, residentKb(), heapBytes(),
                          static_cast<long long>(frame.findChildren<QObject*>().size()),
                          static_cast<long long>(QApplication::allWidgets().size()));
     }
+    if (heapProfile) printHeapProfile();
     const Counts end = counts();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf(
         "gui_soak: %d cycles, %ld actions in %.1f s; resident memory %ld kB after the "
-        "warm-up, %ld kB at the end; descriptors %d/%d; threads %d/%d; %d failures\n",
-        cycles, actions, seconds, warm.rssKb, end.rssKb, warm.fds, end.fds, warm.threads,
-        end.threads, failures);
+        "warm-up, %ld kB at the end; heap %lld bytes after the warm-up, %lld at the end; "
+        "descriptors %d/%d; threads %d/%d; %d failures\n",
+        cycles, actions, seconds, warm.rssKb, end.rssKb, warm.heap, end.heap, warm.fds, end.fds,
+        warm.threads, end.threads, failures);
     const long allowed = std::max(warm.rssKb / 10, 8L * 1024);
     bool ok = failures == 0;
     if (end.rssKb > warm.rssKb + allowed) {
         std::fprintf(stderr, "gui_soak: the resident memory grew past 10 %%\n");
+        ok = false;
+    }
+    if (end.heap > warm.heap + std::max(warm.heap / 100, 256LL * 1024)) {
+        std::fprintf(stderr, "gui_soak: the heap grew past 1 %% (run with --heap-profile)\n");
         ok = false;
     }
     const auto endObjects = objects();
