@@ -163,27 +163,7 @@ int writeDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     }
     request.title = "Запись базы";
     CliFlowHost host(s.progress(), false);
-    const WriteOutcome out = runWriteFlow(db, host, request);
-    switch (out.stage) {
-        case WriteStage::Refused:
-            if (out.code != 2) return s.finish(out.code);
-            printReportRows(host.remarks, std::cout);
-            std::cout << out.text << "\n";
-            return out.code;
-        case WriteStage::Backup:
-            std::cerr << "tavrin-cli: the console's database was not backed up; nothing written\n";
-            return s.finish(out.code);
-        case WriteStage::Verify:
-            if (out.code == kResultOk) {
-                std::cout << out.text << "\n";
-                return out.code;
-            }
-            for (const DiffEntry& e : out.verify.differences)
-                std::cout << formatDiffEntry(e) << "\n";
-            return s.finish(out.code);
-        default:
-            return s.finish(out.code);
-    }
+    return reportWrite(s, host, runWriteFlow(db, host, request));
 }
 
 int readJournal(DeviceSession& s, ConsoleOperations&, const Args& args) {

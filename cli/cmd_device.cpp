@@ -117,43 +117,7 @@ int runWriteDbCommand(const Argv& argv) {
     if (args.has("--no-backup")) request.backup = false;
     if (args.has("--no-verify")) request.verify = false;
     CliFlowHost host(s.progress(), true);
-    const WriteOutcome out = runWriteFlow(db, host, request);
-    switch (out.stage) {
-        case WriteStage::Refused:
-            if (out.code != 2) return s.finish(out.code);
-            printReportRows(host.remarks, std::cout);
-            std::cout << "--\n";
-            printReportRows(host.devices, std::cout);
-            std::cout << "--\n";
-            printReportRows(host.functions, std::cout);
-            std::cout << out.text << "\n";
-            return out.code;
-        case WriteStage::IncompleteDeclined:
-            std::cerr << "tavrin-cli: the database is incomplete; --force writes it anyway\n";
-            return s.finish(out.code);
-        case WriteStage::Backup:
-            std::cerr << "tavrin-cli: the panel's database was not backed up; nothing written\n";
-            return s.finish(out.code);
-        case WriteStage::Declined:
-        case WriteStage::Write:
-            return s.finish(out.code);
-        case WriteStage::Verify:
-            break;
-    }
-    if (out.code == kResultOk) {
-        std::cout << out.text << "\n";
-        return kResultOk;
-    }
-    if (out.code == kResultWriteNotConfirmed) {
-        for (const DiffEntry& e : out.verify.differences)
-            std::cout << formatDiffEntry(e) << "\n";
-        if (out.backup)
-            std::cerr << "tavrin-cli: the panel's database before the write: "
-                      << pathToUtf8(out.backup->path) << "\n";
-    } else {
-        std::cerr << "tavrin-cli: written, but the read-back for the check failed\n";
-    }
-    return s.finish(out.code);
+    return reportWrite(s, host, runWriteFlow(db, host, request));
 }
 
 int runReadVersionCommand(const Argv& argv) {

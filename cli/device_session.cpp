@@ -13,6 +13,8 @@
 #endif
 
 #include "base/file_io.h"
+#include "editor/db_diff.h"
+#include "family_files.h"
 #include "link/port_settings.h"
 #include "link/result_codes.h"
 #include "settings/ini_file.h"
@@ -204,6 +206,50 @@ void CliFlowHost::backupTaken(const BackupResult& saved) {
 
 void CliFlowHost::afterWrite(DBase& db) {
     if (closeAfterWrite_) db.ClosePort();
+}
+
+int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& out) {
+    const bool console = s.console() != nullptr;
+    const char* whose = console ? "console's" : "panel's";
+    switch (out.stage) {
+        case WriteStage::Refused:
+            if (out.code != 2) return s.finish(out.code);
+            printReportRows(host.remarks, std::cout);
+            if (!console) {
+                std::cout << "--\n";
+                printReportRows(host.devices, std::cout);
+                std::cout << "--\n";
+                printReportRows(host.functions, std::cout);
+            }
+            std::cout << out.text << "\n";
+            return out.code;
+        case WriteStage::IncompleteDeclined:
+            std::cerr << "tavrin-cli: the database is incomplete; --force writes it anyway\n";
+            return s.finish(out.code);
+        case WriteStage::Backup:
+            std::cerr << "tavrin-cli: the " << whose
+                      << " database was not backed up; nothing written\n";
+            return s.finish(out.code);
+        case WriteStage::Declined:
+        case WriteStage::Write:
+            return s.finish(out.code);
+        case WriteStage::Verify:
+            break;
+    }
+    if (out.code == kResultOk) {
+        std::cout << out.text << "\n";
+        return kResultOk;
+    }
+    if (out.code == kResultWriteNotConfirmed) {
+        for (const DiffEntry& e : out.verify.differences)
+            std::cout << formatDiffEntry(e) << "\n";
+        if (out.backup)
+            std::cerr << "tavrin-cli: the " << whose
+                      << " database before the write: " << pathToUtf8(out.backup->path) << "\n";
+    } else {
+        std::cerr << "tavrin-cli: written, but the read-back for the check failed\n";
+    }
+    return s.finish(out.code);
 }
 
 }  // namespace tavrin::cli

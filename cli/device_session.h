@@ -142,4 +142,10 @@ class CliFlowHost : public DeviceFlowHost {
     bool closeAfterWrite_;
 };
 
+// Prints how a write went and returns the exit code: a database the check
+// refused prints its lists (a console: the remarks; a panel: remarks, --,
+// devices, --, functions) and the check's text; a verified write its text; a
+// read-back that differs the differing items; otherwise the result text.
+int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& out);
+
 }  // namespace tavrin::cli
