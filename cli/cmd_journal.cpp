@@ -132,6 +132,21 @@ int runShowJournal(const Argv& argv) {
     return 0;
 }
 
+// The family whose dustiness files have the path's extension (any letter
+// case), else the registry's default family: its columns head the rows.
+const FamilyTraits* dustFamilyOf(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        const std::string ext = path.substr(dot + 1);
+        for (const FamilyDescriptor& d : allFamilies()) {
+            if (d.traits.commands.dustiness && equalsIgnoreCase(ext, d.traits.dustExtension))
+                return &d.traits;
+        }
+    }
+    return &allFamilies().front().traits;
+}
+
 constexpr const char* kShowDustUsage =
     "usage: tavrin-cli show-dust FILE [--level normal|80|90]... [--family k2|s5] [--header]\n";
 
@@ -142,7 +157,8 @@ int runShowDust(const Argv& argv) {
         std::cerr << kShowDustUsage;
         return 1;
     }
-    const FamilyTraits* family = &familyTraits(Family::K2);
+    const std::string path = args.positional()[0];
+    const FamilyTraits* family = dustFamilyOf(path);
     if (const auto f = args.value("--family")) {
         const FamilyDescriptor* d = familyByCliName(*f);
         if (!d || !d->traits.commands.dustiness) {
@@ -164,7 +180,6 @@ int runShowDust(const Argv& argv) {
             return 1;
         }
     }
-    const std::string path = args.positional()[0];
     CliPrompter prompter;
     std::vector<DustRecord> records;
     FileError error;

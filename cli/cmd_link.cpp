@@ -42,7 +42,8 @@ int runSearch(const Argv& argv) {
         std::cerr << "usage: tavrin-cli search [--family k2|r7] [--port PORT]... [--save]\n";
         return 1;
     }
-    const FamilyDescriptor* family = familyByCliName(args.value("--family").value_or("k2"));
+    const auto named = args.value("--family");
+    const FamilyDescriptor* family = named ? familyByCliName(*named) : &allFamilies().front();
     if (!family) {
         std::cerr << "tavrin-cli: unknown family (k2 or r7)\n";
         return 1;

@@ -24,11 +24,6 @@ int runReadEventsCommand(const Argv& args);
 int runReadDustCommand(const Argv& args);
 int runReadTimeCommand(const Argv& args);
 int runWriteFirmwareCommand(const Argv& args);
-int runReadDbAnyCommand(const Argv& args);
-int runWriteDbAnyCommand(const Argv& args);
-int runReadJournalAnyCommand(const Argv& args);
-int runReadDustAnyCommand(const Argv& args);
-int runSetTimeAnyCommand(const Argv& args);
 int runCompareCommand(const Argv& args);
 int runReadArchiveListCommand(const Argv& args);
 int runReadArchiveCommand(const Argv& args);
@@ -46,9 +41,9 @@ const std::vector<Command>& commands() {
          "\"Версан С5\" folder holding files of another database, which the save would delete, "
          "only with --force)",
          runConvertCommand},
-        {"export-csv", "export-csv FILE OUT",
-         "write the devices of a \"Талвир К2\" database as a CSV file (Windows-1251, extension "
-         "csv)",
+        {"export-csv", "export-csv FILE OUT [--family k2|r7|s5]",
+         "write the devices of a database as a CSV file (Windows-1251, extension csv); exit "
+         "code 24 for a family without the export (only \"Талвир К2\" has it)",
          runExportCsvCommand},
         {"check", "check FILE [--family k2|r7]",
          "check a database: remarks, --, devices, --, functions; exit code 0 or 2",
@@ -87,7 +82,7 @@ const std::vector<Command>& commands() {
          "          s5: read-db -o DIR [--force] | --db DIR (--keys | --lcp N)",
          "read the database from a panel and save it (\"Талвир К2\" unless --family r7; "
          "s5: a folder, or the console's keys or one LCP into --db)",
-         runReadDbAnyCommand},
+         runReadDbCommand},
         {"write-db",
          "write-db FILE [--yes] [--force] [--no-backup] [--no-verify] --port NAME|--simulate "
          "[--baud N] [--log] [--family k2|r7|s5]\n"
@@ -96,20 +91,20 @@ const std::vector<Command>& commands() {
          "setting says so), write, read back and compare (exit code 25 \"Запись не "
          "подтверждена\" when it differs); asks unless --yes, an incomplete database only "
          "with --force",
-         runWriteDbAnyCommand},
+         runWriteDbCommand},
         {"read-version",
          "read-version --port NAME|--simulate [--baud N] [--log] [--family k2|r7|s5]",
          "read the panel's (or the \"Версан С5\" console's) firmware version",
          runReadVersionCommand},
         {"set-time", "set-time --port NAME|--simulate [--baud N] [--log] [--family k2|r7|s5]",
-         "set the panel clock from this computer's local time", runSetTimeAnyCommand},
+         "set the panel clock from this computer's local time", runSetTimeCommand},
         {"read-time", "read-time --family r7 --port NAME|--simulate [--baud N] [--log]",
          "read the panel clock (\"Ордис Р7\")", runReadTimeCommand},
         {"read-journal",
          "read-journal [--db FILE] [-o FILE] --port NAME|--simulate [--log] [--family k2|r7|s5]",
          "read the event journal (the database first, unless --db; s5 needs --db DIR) into the "
          "family's journal file (Journal.tvj, Journal.odj, Journal.vsj) or -o",
-         runReadJournalAnyCommand},
+         runReadJournalCommand},
         {"read-events", "read-events --db FILE [-o FILE] --port NAME|--simulate [--log]",
          "read the active events into JournalAS.tvj or -o", runReadEventsCommand},
         {"read-dust",
@@ -117,7 +112,7 @@ const std::vector<Command>& commands() {
          "          s5: read-dust --db DIR [--lcp N] [--yes]",
          "read the dustiness of the smoke detectors into Zap.tvz or -o (s5: Zap.conf; --yes "
          "goes on past an LCP the console cannot reach)",
-         runReadDustAnyCommand},
+         runReadDustCommand},
         {"write-firmware",
          "write-firmware FILE.hex [--yes] --family r7 --port NAME|--simulate [--baud N] [--log]",
          "load new firmware from an Intel HEX file into an \"Ордис Р7\" panel (asks unless --yes)",

@@ -69,6 +69,11 @@ class ConsoleOperations {
     // on the operation's thread. Empty: nowhere.
     virtual void setStatusSink(std::function<void(const std::string&)> sink) = 0;
 
+    // The LCPs the database holds (numbered 1..count), and the highest LCP
+    // number the console can have.
+    virtual int lcpCount() const = 0;
+    virtual int maxLcp() const = 0;
+
     // Reads or writes a part of the database; `lcp` names the LCP of
     // ConsolePart::Lcp (it must exist in the database).
     virtual int ReadPart(Progress& progress, ConsolePart part, int lcp) = 0;

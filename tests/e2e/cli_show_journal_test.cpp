@@ -115,5 +115,35 @@ TEST(ShowDust, RowsFilteredByLevel) {
     EXPECT_EQ(runCli({"show-dust", pathToUtf8(dir / "bad.tvz")}).exitCode, 1);
 }
 
+// The header names the columns of the family whose dustiness files have the
+// file's extension (any case); --family wins, and an unknown extension takes
+// the default family's.
+TEST(ShowDust, HeaderOfTheFamilyOfTheExtension) {
+    test::TempDir dir;
+    const Bytes file = encodeDustinessFile({DustRecord::make("ИП 1", "ШС 1", 2)});
+    for (const char* name : {"Zap.tvz", "Zap.conf", "ZAP.CONF", "Zap.dat"})
+        ASSERT_TRUE(writeFileAtomic(dir / name, file));
+    const std::string k2 = "№\tИмя датчика\tИмя шлейфа\tКоэф.\n";
+    const std::string s5 = "№\tLCP\tДатчик\tКоэф.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string header;
+    } cases[] = {
+        {{"Zap.tvz"}, k2},
+        {{"Zap.conf"}, s5},
+        {{"ZAP.CONF"}, s5},
+        {{"Zap.dat"}, k2},
+        {{"Zap.conf", "--family", "k2"}, k2},
+        {{"Zap.tvz", "--family", "s5"}, s5},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"show-dust", pathToUtf8(dir / c.args[0]), "--header"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitCode, 0) << c.args[0];
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.header) << c.args[0];
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

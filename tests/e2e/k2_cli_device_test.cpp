@@ -223,19 +223,29 @@ TEST(K2CliDevice, BuiltInSimulation) {
     EXPECT_NE(j.out.find("records: 4\n"), std::string::npos) << j.out;
 }
 
-// A device command the family's panel does not have says so and exits 24,
-// before anything is sent; one it has runs for any family.
+// A command the family does not have says so and exits 24, before anything
+// is sent: the panel commands, the console's own commands and its reads and
+// writes by part, and the CSV export; one it has runs for any family.
 TEST(K2CliDevice, CommandsAFamilyLacksExit24) {
     TempDir dir;
     saveDatabase(dir, "in.bta", [](DBK2& db) { fillWritableDatabase(db, "1.02"); });
     const std::string notHere = "Операция не реализована для этого прибора";
-    for (const char* args : {"read-time --simulate", "write-firmware fw.hex --simulate --yes",
-                             "read-events --family r7 --simulate --db in.bta",
-                             "read-dust --family r7 --simulate --db in.bta"}) {
+    for (const char* args :
+         {"read-time --simulate", "write-firmware fw.hex --simulate --yes",
+          "read-events --family r7 --simulate --db in.bta",
+          "read-dust --family r7 --simulate --db in.bta", "read-time --family s5 --simulate",
+          "compare in.bta --family k2 --simulate", "read-archive-list --family r7 --simulate",
+          "read-archive ARC00001.DAT --family k2 --simulate",
+          "clear-events all --family k2 --simulate", "write-sd in.bta --family k2 --simulate --yes",
+          "update-firmware Soft.conf --family r7 --simulate --yes",
+          "read-db --db in.bta --keys --simulate",
+          "read-db --db in.bta --lcp 1 --family r7 --simulate",
+          "write-db in.bta --lcp 1 --simulate --yes", "export-csv in.bta out.csv --family r7"}) {
         const CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, kResultNotImplemented) << args << "\n" << r.out;
         EXPECT_NE(r.lastLine().find(notHere), std::string::npos) << args << "\n" << r.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
     const CliRun v = runCli(dir.path(), "read-version --family r7 --simulate");
     EXPECT_EQ(v.status, 0) << v.out;
     EXPECT_NE(v.out.find("firmware: "), std::string::npos) << v.out;

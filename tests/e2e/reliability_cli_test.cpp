@@ -120,30 +120,36 @@ TEST(ReliabilityCli, AnIncompleteFileIsWrittenOnlyWithForce) {
 }
 
 // A device command's private settings copy goes with the command; one left
-// by a killed command goes with the next one.
+// by a killed command goes with the next one. The same for a panel and for a
+// console, whose link waits here on a line where nothing speaks.
 TEST(ReliabilityCli, PrivateSettingsCopyLeavesNothing) {
-    TempDir dir;
-    const auto tmp = dir / "tmp";
-    std::filesystem::create_directories(tmp);
-    SimProcess sim({"--family", "k2", "--fault", "silence@1"});
-    ASSERT_TRUE(sim.started());
+    for (const std::string family : {"k2", "s5"}) {
+        SCOPED_TRACE(family);
+        TempDir dir;
+        const auto tmp = dir / "tmp";
+        std::filesystem::create_directories(tmp);
+        SimProcess sim({"--family", "k2", "--fault", "silence@1"});
+        ASSERT_TRUE(sim.started());
 
-    const std::string env = "TMPDIR='" + tmp.string() + "' ";
-    ShellRun r = shell(dir.path(), env + "CLI read-version --port /nonexistent/port");
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(namesIn(tmp).empty()) << r.out;
+        const std::string env = "TMPDIR='" + tmp.string() + "' ";
+        const std::string version =
+            env + "CLI read-version --family " + family + " --port /nonexistent/port";
+        ShellRun r = shell(dir.path(), version);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(namesIn(tmp).empty()) << r.out;
 
-    // Killed while it waits for the silent panel: the copy stays behind...
-    r = shell(dir.path(), env + "CLI read-db --port " + sim.path() +
-                              " -o x.bta & p=$!; for i in $(seq 100); do "
-                              "[ -n \"$(ls tmp)\" ] && break; sleep 0.05; done; "
-                              "kill -9 $p; wait $p; ls tmp");
-    const auto left = namesIn(tmp);
-    ASSERT_EQ(left.size(), 1u) << r.out;
-    EXPECT_TRUE(isOurTemporaryName(left[0])) << left[0];
-    // ...until the next command.
-    r = shell(dir.path(), env + "CLI read-version --port /nonexistent/port");
-    EXPECT_TRUE(namesIn(tmp).empty()) << r.out;
+        // Killed while it waits for the silent panel: the copy stays behind...
+        r = shell(dir.path(), env + "CLI read-db --family " + family + " --port " + sim.path() +
+                                  " -o x.db & p=$!; for i in $(seq 100); do "
+                                  "[ -n \"$(ls tmp)\" ] && break; sleep 0.05; done; "
+                                  "kill -9 $p; wait $p; ls tmp");
+        const auto left = namesIn(tmp);
+        ASSERT_EQ(left.size(), 1u) << r.out;
+        EXPECT_TRUE(isOurTemporaryName(left[0])) << left[0];
+        // ...until the next command.
+        r = shell(dir.path(), version);
+        EXPECT_TRUE(namesIn(tmp).empty()) << r.out;
+    }
 }
 
 // The files of a database folder by name, without our temporary files and

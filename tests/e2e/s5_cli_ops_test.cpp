@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/text.h"
+#include "link/result_codes.h"
 #include "s5_ops_fixture.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -161,7 +162,7 @@ TEST(S5CliOps, SdCardClockEventsAndUsage) {
     // Refused before the console is asked.
     EXPECT_EQ(runCli(dir.path(), "clear-events some" + port).status, 1);
     EXPECT_EQ(runCli(dir.path(), "compare" + port).status, 1);
-    EXPECT_EQ(runCli(dir.path(), "compare db --family k2" + port).status, 1);
+    EXPECT_EQ(runCli(dir.path(), "compare db --family k2" + port).status, kResultNotImplemented);
     EXPECT_EQ(runCli(dir.path(), "read-archive ../x.dat" + port).status, 10);
     EXPECT_EQ(runCli(dir.path(), "read-db --family s5 --keys -o x" + port).status, 1);
 }

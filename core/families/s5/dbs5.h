@@ -94,7 +94,8 @@ class DBS5 : public DBase, public ConsoleOperations {
     s5::LcpDatabase* lcp(int number);
     const s5::LcpDatabase* lcp(int number) const;
     // Number of LCPs in use: consecutive entries from 1.
-    int lcpCount() const;
+    int lcpCount() const override;
+    int maxLcp() const override { return s5::kMaxLcps; }
     // Adds an empty LCP after the last one: its address, or -1 when all 64
     // are used.
     int AddLcp();
@@ -239,6 +240,7 @@ class DBS5 : public DBase, public ConsoleOperations {
         std::uint8_t value = 0;
     };
     std::vector<DustEntry> dustiness;
+    std::size_t DustinessRecordCount() const override { return dustiness.size(); }
     std::size_t dustinessCapacity = 0;
 
     // The console link (its queues are where operations put requests).

@@ -1,4 +1,6 @@
-// Commands of the "Талвир К2" family: export-csv, check.
+// Commands that turn a database file into a report: export-csv (for a family
+// that has the CSV export; another exits 24 with the text of an operation
+// that is not there) and check.
 #include <filesystem>
 #include <iostream>
 
@@ -6,26 +8,37 @@
 #include "base/file_io.h"
 #include "cli_prompter.h"
 #include "commands.h"
-#include "families/k2/dbk2.h"
 #include "family_files.h"
+#include "link/result_codes.h"
 #include "registry/family_registry.h"
 #include "report/report_list.h"
 
 namespace tavrin::cli {
 
 int runExportCsvCommand(const Argv& argv) {
-    const Args args(argv, {});
+    const Args args(argv, {"--family"});
     if (!args.error().empty() || args.positional().size() != 2) {
-        std::cerr << "usage: tavrin-cli export-csv FILE OUT\n";
+        std::cerr << "usage: tavrin-cli export-csv FILE OUT [--family k2|r7|s5]\n";
         return 1;
     }
     CliPrompter prompter;
     AppContext ctx = makeAppContext(std::filesystem::current_path());
     ctx.prompter = &prompter;
-    DBK2 db(0, ctx);
-    if (!loadNamedFile(db, args.positional()[0])) return 1;
+    const std::string& path = args.positional()[0];
+    std::string error;
+    const auto family = familyForPath(path, args.value("--family").value_or(""), error);
+    if (!family) {
+        std::cerr << "tavrin-cli: " << error << "\n";
+        return 1;
+    }
+    const auto db = CreateDatabase(*family, 0, ctx);
+    if (!db->traits().commands.csvExport) {
+        std::cout << db->DescribeResult(kResultNotImplemented) << "\n";
+        return kResultNotImplemented;
+    }
+    if (!loadNamedFile(*db, path)) return 1;
     const std::string& out = args.positional()[1];
-    if (!db.ExportCsv(out)) {
+    if (!db->ExportCsv(out)) {
         const auto dot = out.find_last_of('.');
         const auto slash = out.find_last_of("/\\");
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))

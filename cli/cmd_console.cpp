@@ -1,0 +1,312 @@
+// The commands of a panel that is a console of several LCPs: compare,
+// read-archive-list, read-archive, write-sd, update-firmware and
+// clear-events, and the console's way of read-db, write-db (by part with
+// --keys or --lcp N), read-journal and read-dust. cmd_device.cpp sends a
+// shared command here when the family's traits say it is a console.
+//
+// The console's own commands take the first family with console commands
+// unless --family names another; a family without them exits 24 ("Операция
+// не реализована для этого прибора"). The database is a folder, and what is
+// read from the console goes to the current folder (the program folder).
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include "app/device_flow.h"
+#include "args.h"
+#include "base/file_io.h"
+#include "commands.h"
+#include "device_session.h"
+#include "family_files.h"
+#include "link/result_codes.h"
+#include "settings/settings.h"
+
+namespace tavrin::cli {
+
+namespace {
+
+constexpr const char* kFirmwareQuestion = "Подтвердите запись новой программы в прибор";
+
+// What a console command takes: its usage (the command's name first), the
+// options with a value beside the port options, the count of plain
+// arguments, and whether --yes answers its questions.
+struct ConsoleCommand {
+    const char* usage;
+    std::set<std::string> valued;
+    std::size_t positional = 0;
+    bool answersYes = false;
+};
+
+using ConsoleBody = std::function<int(DeviceSession&, ConsoleOperations&, const Args&)>;
+
+void printUsage(const ConsoleCommand& command) {
+    std::cerr << "usage: tavrin-cli " << command.usage << " " << portUsage() << "\n";
+}
+
+// Parses the arguments, opens the session (the first family with console
+// commands without --family) and runs `body` with the console's operations;
+// a family without them exits 24.
+int runOnConsole(const Argv& argv, const ConsoleCommand& command, const ConsoleBody& body) {
+    Args args({}, {});
+    const FamilyDescriptor* family =
+        parseDeviceArgs(argv, command.valued, command.positional,
+                        std::string(command.usage) + " " + portUsage(), args, defaultFamily(true));
+    if (!family) return kUsageError;
+    DeviceSession s(*family, args, command.answersYes && args.has("--yes"));
+    if (!s.ready()) return kUsageError;
+    ConsoleOperations* console = s.console();
+    if (!console) {
+        const std::string usage = command.usage;
+        return s.notOnThisPanel(usage.substr(0, usage.find(' ')));
+    }
+    return body(s, *console, args);
+}
+
+// A positive number of at most `max`, or -1.
+int smallNumber(const std::string& s, int max) {
+    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int n = std::stoi(s);
+    return n <= max ? n : -1;
+}
+
+// The part a read or write moves: --keys, --lcp N, or everything.
+bool partOf(const Args& args, int maxLcp, ConsolePart& part, int& lcpNumber) {
+    part = ConsolePart::All;
+    lcpNumber = 0;
+    if (args.has("--keys")) part = ConsolePart::ConsoleKeys;
+    if (const auto l = args.value("--lcp")) {
+        lcpNumber = smallNumber(*l, maxLcp);
+        if (lcpNumber < 1 || part != ConsolePart::All) return false;
+        part = ConsolePart::Lcp;
+    }
+    return true;
+}
+
+// Loads a database folder named on the command line; false after saying why.
+bool loadFolder(DeviceSession& s, const std::string& folder) {
+    if (s.db().LoadFromDisk(folder)) return true;
+    std::cerr << "tavrin-cli: cannot open the database folder " << folder << "\n";
+    return false;
+}
+
+// The folder given with --db, when there is one.
+bool loadDbOption(DeviceSession& s, const Args& args) {
+    const auto folder = args.value("--db");
+    return !folder || loadFolder(s, *folder);
+}
+
+// Asks the firmware question under `title`.
+bool firmwareConfirmed(DeviceSession& s, const char* title) {
+    return s.prompter().ask(kFirmwareQuestion, title, PromptIcon::Question, PromptButtons::YesNo) ==
+           PromptAnswer::Yes;
+}
+
+const ConsoleCommand kReadDb{"read-db -o DIR [--force] | --db DIR (--keys | --lcp N)",
+                             {"-o", "--db", "--lcp"}};
+const ConsoleCommand kWriteDb{
+    "write-db DIR [--keys | --lcp N] [--yes] [--no-backup]", {"--lcp"}, 1, true};
+const ConsoleCommand kReadJournal{"read-journal --db DIR [-o FILE]", {"--db", "-o"}};
+// --yes goes on past an LCP the console has no link with.
+const ConsoleCommand kReadDust{"read-dust --db DIR [--lcp N] [--yes]", {"--db", "--lcp"}, 0, true};
+const ConsoleCommand kCompare{"compare DIR", {}, 1};
+const ConsoleCommand kReadArchiveList{"read-archive-list", {}};
+const ConsoleCommand kReadArchive{"read-archive NAME [--db DIR]", {"--db"}, 1};
+const ConsoleCommand kWriteSd{"write-sd FILE [--name NAME] [--yes]", {"--name"}, 1, true};
+const ConsoleCommand kUpdateFirmware{
+    "update-firmware NAME [--target 0|LCP] [--yes]", {"--target"}, 1, true};
+const ConsoleCommand kClearEvents{"clear-events fires|alarms|messages|faults|all", {}, 1};
+
+int readDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    ConsolePart part{};
+    int lcpNumber = 0;
+    if (!partOf(args, console.maxLcp(), part, lcpNumber) ||
+        (part == ConsolePart::All ? !args.has("-o") : !args.has("--db"))) {
+        printUsage(kReadDb);
+        return kUsageError;
+    }
+    if (!loadDbOption(s, args)) return kUsageError;
+    const int code = console.ReadPart(s.progress(), part, lcpNumber);
+    s.progress().clear();
+    if (code == kResultOk) {
+        const std::string out = args.value("-o").value_or(*args.value("--db"));
+        std::cout << "firmware: " << s.db().firmwareVersionText << "\n";
+        std::cout << "lcps: " << console.lcpCount() << "\n";
+        if (!saveNamedFile(s.db(), out, args.has("--force"))) {
+            std::cerr << "tavrin-cli: the database was read but not saved to " << out << "\n";
+            return kUsageError;
+        }
+        std::cout << "folder: " << out << "\n";
+    }
+    return s.finish(code);
+}
+
+int writeDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    ConsolePart part{};
+    int lcpNumber = 0;
+    if (!partOf(args, console.maxLcp(), part, lcpNumber)) {
+        printUsage(kWriteDb);
+        return kUsageError;
+    }
+    if (!loadFolder(s, args.positional()[0])) return kUsageError;
+    // The whole database with the backup the settings file of this folder
+    // asks for; a part as it stands.
+    DBase& db = s.db();
+    WriteRequest request;
+    if (part == ConsolePart::All) {
+        request = wholeWriteRequest(db, std::filesystem::current_path() / kSettingsFileName);
+        if (args.has("--no-backup")) request.backup = false;
+    } else {
+        request.write = [&console, part, lcpNumber](Progress& p) {
+            return console.WritePart(p, part, lcpNumber);
+        };
+    }
+    request.title = "Запись базы";
+    CliFlowHost host(s.progress(), false);
+    return reportWrite(s, host, runWriteFlow(db, host, request));
+}
+
+int readJournal(DeviceSession& s, ConsoleOperations&, const Args& args) {
+    if (!args.has("--db")) {
+        std::cerr << "tavrin-cli: read-journal needs the console's database: --db DIR "
+                     "(\"Сначала нужно загрузить базу из файла или прибора\")\n";
+        return kUsageError;
+    }
+    if (!loadDbOption(s, args)) return kUsageError;
+    DBase& db = s.db();
+    const int code = db.ReadJournal(s.progress());
+    s.progress().clear();
+    if (code == kResultOk) {
+        std::filesystem::path file = s.context().programFolder / db.journalFileName;
+        if (const auto out = args.value("-o")) {
+            std::error_code ec;
+            std::filesystem::rename(file, pathFromUtf8(*out), ec);
+            if (ec) {
+                std::cerr << "tavrin-cli: cannot move the journal to " << *out << "\n";
+                return kUsageError;
+            }
+            file = pathFromUtf8(*out);
+        }
+        std::cout << "records: " << db.journalCapacity << "\n";
+        std::cout << "file: " << pathToUtf8(file) << "\n";
+    }
+    return s.finish(code);
+}
+
+int readDust(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    int lcpNumber = 0;
+    if (const auto l = args.value("--lcp")) lcpNumber = smallNumber(*l, console.maxLcp());
+    if (!args.has("--db") || lcpNumber < 0) {
+        printUsage(kReadDust);
+        return kUsageError;
+    }
+    if (!loadDbOption(s, args)) return kUsageError;
+    DBase& db = s.db();
+    const int code = db.ReadDustiness(s.progress(), lcpNumber);
+    s.progress().clear();
+    if (code == kResultCancelled) return code;  // the message has said why
+    if (code == kResultOk) {
+        std::cout << "sensors: " << db.DustinessRecordCount() << "\n";
+        std::cout << "file: " << db.dustinessFileName << "\n";
+    }
+    return s.finish(code);
+}
+
+int compare(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    if (!loadFolder(s, args.positional()[0])) return kUsageError;
+    const int code = console.CompareWithDevice(s.progress());
+    s.progress().clear();
+    for (const ComparisonRow& r : comparisonRows(console)) {
+        std::cout << r.path << "\t" << (r.row >= 0 ? "объект " + std::to_string(r.row + 1) : "")
+                  << "\t" << r.ours << "\t" << r.theirs << "\t" << r.verdict << "\n";
+    }
+    return s.finish(code);
+}
+
+int readArchiveList(DeviceSession& s, ConsoleOperations& console, const Args&) {
+    const int code = console.ReadArchiveList(s.progress());
+    s.progress().clear();
+    if (code == kResultOk) {
+        for (const std::string& name : console.archiveNames())
+            std::cout << name << "\n";
+    }
+    return s.finish(code);
+}
+
+int readArchive(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    if (!loadDbOption(s, args)) return kUsageError;
+    const std::string name = args.positional()[0];
+    const int code = console.ReadArchive(s.progress(), name);
+    s.progress().clear();
+    if (code == kResultOk) {
+        std::cout << "records: " << s.db().journalCapacity << "\n";
+        std::cout << "file: " << console.archiveJournalPath(name) << "\n";
+    }
+    return s.finish(code);
+}
+
+int writeSd(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    const std::string path = args.positional()[0];
+    const std::string name =
+        args.value("--name").value_or(pathToUtf8(pathFromUtf8(path).filename()));
+    if (!firmwareConfirmed(s, "Запись ПО")) return s.finish(kResultCancelled);
+    return s.finish(console.WriteFileToDevice(s.progress(), name, path));
+}
+
+int updateFirmware(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    const int target = smallNumber(args.value("--target").value_or("0"), console.maxLcp());
+    if (target < 0) {
+        printUsage(kUpdateFirmware);
+        return kUsageError;
+    }
+    if (!firmwareConfirmed(s, "Обновить ПО")) return s.finish(kResultCancelled);
+    return s.finish(console.ReplaceProgram(args.positional()[0], target));
+}
+
+int clearEvents(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    const std::pair<const char*, int> kinds[] = {
+        {"fires", 1}, {"alarms", 2}, {"messages", 4}, {"faults", 8}, {"all", 0x0F}};
+    int mask = 0;
+    for (const auto& [word, bits] : kinds)
+        if (args.positional()[0] == word) mask = bits;
+    if (mask == 0) {
+        printUsage(kClearEvents);
+        return kUsageError;
+    }
+    return s.finish(console.ClearActiveEvents(mask));
+}
+
+}  // namespace
+
+int runConsoleReadDb(const Argv& argv) {
+    return runOnConsole(argv, kReadDb, readDb);
+}
+int runConsoleWriteDb(const Argv& argv) {
+    return runOnConsole(argv, kWriteDb, writeDb);
+}
+int runConsoleReadJournal(const Argv& argv) {
+    return runOnConsole(argv, kReadJournal, readJournal);
+}
+int runConsoleReadDust(const Argv& argv) {
+    return runOnConsole(argv, kReadDust, readDust);
+}
+int runCompareCommand(const Argv& argv) {
+    return runOnConsole(argv, kCompare, compare);
+}
+int runReadArchiveListCommand(const Argv& argv) {
+    return runOnConsole(argv, kReadArchiveList, readArchiveList);
+}
+int runReadArchiveCommand(const Argv& argv) {
+    return runOnConsole(argv, kReadArchive, readArchive);
+}
+int runWriteSdCommand(const Argv& argv) {
+    return runOnConsole(argv, kWriteSd, writeSd);
+}
+int runUpdateFirmwareCommand(const Argv& argv) {
+    return runOnConsole(argv, kUpdateFirmware, updateFirmware);
+}
+int runClearEventsCommand(const Argv& argv) {
+    return runOnConsole(argv, kClearEvents, clearEvents);
+}
+
+}  // namespace tavrin::cli
