@@ -34,7 +34,7 @@ class CKvitorDoc {
   private:
     const AppContext& ctx_;
     DatabaseFactory factory_;
-    Family family_ = Family::K2;
+    Family family_ = kDefaultFamily;
     std::unique_ptr<DBase> main_;
     std::unique_ptr<DBase> second_;
 };

@@ -32,7 +32,7 @@ namespace tavrin {
 struct RecoveryCopy {
     std::filesystem::path data;  // the copy: a file, or a folder ("Версан С5")
     std::filesystem::path info;  // its description
-    Family family = Family::K2;
+    Family family = kDefaultFamily;
     int role = 0;
     unsigned long pid = 0;     // the process that wrote it
     std::int64_t savedAt = 0;  // seconds since 1970-01-01 UTC

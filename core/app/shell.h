@@ -232,7 +232,7 @@ class Shell {
     CKvitorDoc doc_;
     GeneralSettings settings_;
     RecentFiles recent_;
-    Family family_ = Family::K2;
+    Family family_ = kDefaultFamily;
     bool rightActive_ = false;
     bool twoBases_ = false;
 };

@@ -9,6 +9,10 @@ namespace tavrin {
 
 enum class Family : int { R7 = 1, K2 = 2, S5 = 3 };
 
+// The family of a fresh installation (the default of the "Прибор" setting);
+// the registry lists it first.
+inline constexpr Family kDefaultFamily = Family::K2;
+
 inline constexpr int familyCode(Family family) {
     return static_cast<int>(family);
 }

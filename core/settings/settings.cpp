@@ -6,7 +6,7 @@ namespace tavrin {
 
 void GeneralSettings::load(const IniFile& ini) {
     const auto s = kGeneralSection;
-    device = ini.getInt(s, "Прибор", familyCode(Family::K2));
+    device = ini.getInt(s, "Прибор", familyCode(kDefaultFamily));
     top = ini.getInt(s, "Верх", 0);
     left = ini.getInt(s, "Слева", 0);
     width = ini.getInt(s, "Ширина", 0);
@@ -87,7 +87,7 @@ bool passwordStorable(std::u16string_view plain) {
 }
 
 Family startupFamily(int deviceSetting) {
-    return familyFromCode(deviceSetting).value_or(Family::K2);
+    return familyFromCode(deviceSetting).value_or(kDefaultFamily);
 }
 
 }  // namespace tavrin
