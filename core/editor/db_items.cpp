@@ -107,6 +107,7 @@ DbItemList listDbItems(DBase& db, FamilyTreeFactory factory) {
         item.image = n.image;
         item.rows.reserve(rows.size() + tab.entries.size());
         for (GridRow& r : rows) {
+            if (r.describesPanel) continue;
             const std::uint32_t name = intern(trimmed(std::move(r.name)));
             item.rows.push_back({name, name, std::move(r.text)});
         }

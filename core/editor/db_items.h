@@ -7,7 +7,9 @@
 // An item listed twice in the tree (a device shown again under its line
 // group, say) is listed once, at its first place. Nodes without rows (the
 // groups) are not listed; their items are. The marks of the grid's second
-// tab are rows too.
+// tab are rows too. Rows that tell about the panel rather than the
+// configuration (its firmware version) are left out: two databases of one
+// configuration read from panels of different firmware are the same.
 //
 // The list is built for tens of thousands of items: the tree's nodes are
 // kept once (an item names its node), row names are kept once per list, and

@@ -56,6 +56,10 @@ struct GridRow {
     bool changed = false;       // differs from the value shown first (drawn blue)
     bool error = false;         // refused (drawn red); the text keeps what was typed
     bool rebuildsRows = false;  // a commit derives the rows again (dependent rows)
+    // The row tells about the panel the database was read from (its firmware
+    // version), not about the configuration: a backup or another panel's
+    // database differs there without any change of the user's.
+    bool describesPanel = false;
 
     bool editable() const { return kind != EditorKind::ReadOnly; }
 };

@@ -35,6 +35,9 @@ struct K2Case {
 TEST(DbDiff, K2ItemsAndRowsAsTheScreenNamesThem) {
     const std::vector<K2Case> cases = {
         {"equal databases", [](auto&, auto&) {}, {}},
+        {"the firmware version tells about the panel, not the configuration",
+         [](auto&, test::StrictK2Fixture& b) { b.db.firmwareVersionText = "3.12"; },
+         {}},
         {"a device added",
          [](auto&, test::StrictK2Fixture& b) { b.db.CreateElement(k2::kTypeIpr, -1); },
          {"Талвир К2 / Устройства / Т12-ИПР  003: added"}},
@@ -166,6 +169,8 @@ TEST(DbDiff, S5FoldersAsTheTreeNamesThem) {
         s5::setNameText(s5::deviceName(db->lcp(1)->devices[d]), "Дым");
         db->lcp(1)->devices[d][s5::dev::kObject] = static_cast<std::uint8_t>(o + 1);
         if (second) {
+            db->firmwareVersion = 7;  // the panel's, not the configuration's
+            db->lcp(1)->firmwareVersion = 4;
             db->AddLcp();
             db->NewLcpKey(1);
         }
@@ -206,6 +211,7 @@ TEST(DbDiff, R7RenumberedElementsAreTheSameElements) {
     b->RemoveElement(3);  // "Дым 1"
     b->CompactTable();
     b->element(4)->setName("Кухня");  // "Дым 3", moved from 5 to 4
+    b->firmwareVersionText = "1.07";  // the panel's, not the configuration's
     ASSERT_EQ(b->element(5)->name(), "Дым 4");
     bool available = false;
     const Lines got = lines(diffDatabases(*a, *b, CreateFamilyTree, &available));

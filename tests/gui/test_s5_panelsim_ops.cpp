@@ -207,10 +207,11 @@ class TestS5PanelsimOps : public QObject {
         QCOMPARE(listed, QStringList{QString::fromStdString(pathToUtf8(saved[0].filename()))});
         QCOMPARE(prompter.calls.size(), std::size_t{1});
         QCOMPARE(prompter.calls[0].title, std::string("Восстановление из копии"));
-        // The object, and the console's firmware version, which the folder
-        // of the backup does not keep.
+        // The object only: the console's firmware version, which the folder
+        // of the backup does not keep, tells about the console, not the
+        // configuration.
         QVERIFY(prompter.calls[0].text.rfind("Подтвердите запись базы в прибор.\nИзменится "
-                                             "элементов: 2\n",
+                                             "элементов: 1\n",
                                              0) == 0);
         QCOMPARE(frame.statusText(), u("Команда выполнена. Запись проверена."));
         // The console's state before the restore was backed up too.

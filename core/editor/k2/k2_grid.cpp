@@ -222,8 +222,11 @@ GridRow keyCodeRow(const RowSpec& s, const K2Work& w) {
 GridRow makeRow(const DBK2& db, const K2Work& w, const RowSpec& s) {
     std::int32_t value = 0;
     switch (s.place) {
-        case Place::None:
-            return readOnlyRow(s.name, readOnlyText(db, w, s.text));
+        case Place::None: {
+            GridRow row = readOnlyRow(s.name, readOnlyText(db, w, s.text));
+            row.describesPanel = s.text == ReadText::Firmware;
+            return row;
+        }
         case Place::LoopName:
             return nameRow(s, w);
         case Place::KeyCode:

@@ -225,6 +225,7 @@ void R7Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
     switch (w.item) {
         case Item::Panel:
             rows.push_back(readOnlyRow("Версия ПО прибора", db.firmwareVersionText));
+            rows.back().describesPanel = true;
             rows.push_back(
                 numberRow("Сетевой адрес прибора", fAddress, EditorKind::Number, r.address(), 255));
             for (int n = 0; n < 4; ++n) {

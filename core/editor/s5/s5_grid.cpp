@@ -268,12 +268,14 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
         case ItemKind::Root:
             rows.push_back(
                 readOnly("Версия ПО прибора", w.version < 0 ? "Неизвестна" : number(w.version)));
+            rows.back().describesPanel = true;
             rows.push_back(readOnly("Количество LCP", number(w.lcpCount)));
             break;
         case ItemKind::Lcp: {
             char code[24];
             std::snprintf(code, sizeof code, "Код = %02d", w.version);
             rows.push_back(readOnly("Версия ПО LCP", w.version < 0 ? "Неизвестна" : code));
+            rows.back().describesPanel = true;
             rows.push_back(readOnly("Сетевой адрес прибора", number(w.ref.lcp)));
             rows.push_back(readOnly("Объекты", number(w.counts[0])));
             rows.push_back(readOnly("АУ", number(w.counts[1])));
