@@ -113,9 +113,17 @@ if ! grep -q "read-db" <<<"$help"; then
     exit 0
 fi
 
-step "building the simulator and the Linux cli in $host"
-cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
-    -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+# The simulator and the Linux cli: the test build's when it is configured
+# (CI has just built it; it is brought up to date here), else a release build
+# of their own, so the core is not compiled once more only for these two.
+if [ -f "$root/build/test/build.ninja" ]; then
+    host=$root/build/test
+    step "bringing the simulator and the Linux cli of $host up to date"
+else
+    step "building the simulator and the Linux cli in $host"
+    cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
+        -DTAVRIN_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "$host" -j "$(nproc)" --target tavrin-panelsim tavrin-cli >/dev/null
 sim=$host/tools/panelsim/tavrin-panelsim
 linux_cli=$host/cli/tavrin-cli
