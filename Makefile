@@ -93,7 +93,8 @@ WIN_DIR := build/windows
 windows:
 	@bash scripts/install-deps.sh --windows
 	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF -DTAVRIN_PCH=OFF
+	    -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF -DTAVRIN_PCH=OFF \
+	    -DTAVRIN_WERROR=ON
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 test-windows: windows

@@ -75,6 +75,8 @@ TEST(FileIo, ReadStopsAtTheLimit) {
     EXPECT_FALSE(truncated);
 }
 
+#ifndef _WIN32
+
 Bytes readAll(const std::filesystem::path& p) {
     Bytes b;
     readWholeFile(p, b);
@@ -88,8 +90,6 @@ std::vector<std::string> namesIn(const std::filesystem::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-#ifndef _WIN32
 
 // Saves running at the same time each use their own temporary file: every
 // save succeeds, the file holds one of them whole, nothing is left over.
