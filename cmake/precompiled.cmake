@@ -3,8 +3,8 @@
 # per file, which takes a good part off a cold build (the test build compiles
 # the core, the gui and some sixty test files; CI builds the core four times).
 #
-# TAVRIN_PCH=OFF builds without them. The Windows cross build does, so that a
-# file which leaves out an include it needs still fails to compile somewhere.
+# TAVRIN_PCH=OFF builds without them. The ThreadSanitizer build does, so that
+# a file which leaves out an include it needs still fails to compile somewhere.
 option(TAVRIN_PCH "Precompile the common standard, GoogleTest and Qt headers" ON)
 
 set(tavrin_pch_std
