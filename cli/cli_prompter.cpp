@@ -18,6 +18,8 @@ PromptAnswer CliPrompter::ask(const std::string& text, const std::string& title,
             return assumeYes_ ? PromptAnswer::Yes : PromptAnswer::Cancel;
         case PromptButtons::YesNoDefaultNo:
             return force_ ? PromptAnswer::Yes : PromptAnswer::No;
+        case PromptButtons::YesNoDelete:
+            return PromptAnswer::No;
     }
     return PromptAnswer::Cancel;
 }

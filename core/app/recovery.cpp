@@ -20,14 +20,24 @@ constexpr const char* kInfoHeader = "tavrin recovery 1\n";
 
 // The description: a header line, "key=value" lines, and the file name last
 // ("file=" up to the end), so that no name can break the lines before it.
-std::string describe(const DBase& db, int role, std::int64_t savedAt) {
+std::string describe(const DBase& db, int role, std::int64_t savedAt, const std::string& run) {
     std::string text = kInfoHeader;
     text += "family=" + std::to_string(familyCode(db.family())) + "\n";
     text += "role=" + std::to_string(role) + "\n";
     text += "pid=" + std::to_string(ownProcessId()) + "\n";
+    text += "run=" + run + "\n";
     text += "saved=" + std::to_string(savedAt) + "\n";
     text += "file=" + db.filePath;
     return text;
+}
+
+// A run's name: "<process id>-<tag>", digits and Latin letters only, so that
+// it can stand in a file name.
+bool validRun(const std::string& run) {
+    if (run.empty() || run.size() > 40) return false;
+    return std::all_of(run.begin(), run.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-';
+    });
 }
 
 bool parseNumber(const std::string& text, long long& out) {
@@ -62,6 +72,11 @@ std::optional<RecoveryCopy> readInfo(const fs::path& info) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) return std::nullopt;
         const std::string key = line.substr(0, eq);
+        if (key == "run") {
+            copy.run = line.substr(eq + 1);
+            if (!validRun(copy.run)) return std::nullopt;
+            continue;
+        }
         long long v = 0;
         if (!parseNumber(line.substr(eq + 1), v)) return std::nullopt;
         if (key == "family") {
@@ -115,7 +130,14 @@ std::string localTimeText(std::int64_t seconds) {
 
 }  // namespace
 
-RecoveryStore::RecoveryStore(fs::path folder) : folder_(std::move(folder)) {}
+RecoveryStore::RecoveryStore(fs::path folder)
+    : folder_(std::move(folder)), run_(std::to_string(ownProcessId()) + "-" + uniqueTag()) {}
+
+bool RecoveryStore::runIsAlive(const std::string& run, unsigned long pid) const {
+    // Copies written before runs were marked say only their process id.
+    if (run.empty()) return processIsRunning(pid);
+    return processMarkHeld(folder_ / (run + kMarkExtension));
+}
 
 fs::path RecoveryStore::folderFor(const AppContext& context) {
     return context.settingsPath.parent_path() / kFolderName;
@@ -128,13 +150,13 @@ std::int64_t RecoveryStore::now() {
 }
 
 fs::path RecoveryStore::dataPath(const DBase& db) const {
-    fs::path p = folder_ / (std::to_string(ownProcessId()) + "-" + std::to_string(db.role));
+    fs::path p = folder_ / (run_ + "-" + std::to_string(db.role));
     if (!db.extension1.empty()) p += "." + db.extension1;
     return p;
 }
 
 fs::path RecoveryStore::infoPath(int role) const {
-    return folder_ / (std::to_string(ownProcessId()) + "-" + std::to_string(role) + kInfoExtension);
+    return folder_ / (run_ + "-" + std::to_string(role) + kInfoExtension);
 }
 
 std::int64_t RecoveryStore::update(DBase& db, std::int64_t now) {
@@ -150,6 +172,9 @@ std::int64_t RecoveryStore::update(DBase& db, std::int64_t now) {
 
     std::error_code ec;
     fs::create_directories(folder_, ec);
+    // The mark before the first copy: a copy is never seen without its run
+    // marked alive.
+    if (!mark_.held() && !mark_.hold(folder_ / (run_ + kMarkExtension))) return 0;
     const fs::path data = dataPath(db);
     // A copy of another family (the family was switched) goes first.
     if (!data_[static_cast<std::size_t>(role)].empty() &&
@@ -170,7 +195,7 @@ std::int64_t RecoveryStore::update(DBase& db, std::int64_t now) {
         prompter = shown;
     }
     if (!saved) return 0;
-    const std::string info = describe(db, role, now);
+    const std::string info = describe(db, role, now, run_);
     if (!writeFileAtomic(infoPath(role),
                          ByteSpan(reinterpret_cast<const std::uint8_t*>(info.data()), info.size())))
         return 0;
@@ -193,6 +218,7 @@ void RecoveryStore::discard(int role) {
 void RecoveryStore::discardAll() {
     discard(0);
     discard(1);
+    mark_.release();
     std::error_code ec;
     fs::remove(folder_, ec);  // only when nothing else is in it
 }
@@ -213,7 +239,7 @@ std::vector<RecoveryCopy> RecoveryStore::leftBehind(std::int64_t now) const {
         }
         const fs::path data = dataBeside(entry, copy->family);
         described.push_back(data);
-        if (processIsRunning(copy->pid)) continue;  // another program's live copy
+        if (runIsAlive(copy->run, copy->pid)) continue;  // a copy of a program still running
         if (!fs::exists(data, ec) || now - copy->savedAt > kStaleSeconds) {
             removeQuietly(data);
             removeQuietly(entry);
@@ -223,15 +249,25 @@ std::vector<RecoveryCopy> RecoveryStore::leftBehind(std::int64_t now) const {
         c.data = data;
         copies.push_back(std::move(c));
     }
-    // A copy whose description never came, of a process that no longer runs.
     for (const fs::path& entry : entries) {
         if (entry.extension() == kInfoExtension) continue;
-        if (std::find(described.begin(), described.end(), entry) != described.end()) continue;
         const std::string name = pathToUtf8(entry.stem());
+        // The mark of a run that is over.
+        if (entry.extension() == kMarkExtension) {
+            if (validRun(name) && !processMarkHeld(entry)) removeQuietly(entry);
+            continue;
+        }
+        // A copy whose description never came, of a run that is over.
+        if (std::find(described.begin(), described.end(), entry) != described.end()) continue;
+        const std::size_t dash = name.rfind('-');
+        if (dash == std::string::npos) continue;
+        const std::string run = name.substr(0, dash);
         long long pid = 0;
-        const std::size_t dash = name.find('-');
-        if (dash == std::string::npos || !parseNumber(name.substr(0, dash), pid)) continue;
-        if (!processIsRunning(static_cast<unsigned long>(pid))) removeQuietly(entry);
+        if (parseNumber(run, pid)) {
+            if (!processIsRunning(static_cast<unsigned long>(pid))) removeQuietly(entry);
+        } else if (validRun(run) && !runIsAlive(run, 0)) {
+            removeQuietly(entry);
+        }
     }
     std::sort(copies.begin(), copies.end(),
               [](const RecoveryCopy& a, const RecoveryCopy& b) { return a.savedAt > b.savedAt; });
@@ -255,7 +291,7 @@ std::string RecoveryStore::question(const RecoveryCopy& copy) {
     const std::string name = copy.filePath.empty() ? "новая база без имени" : copy.filePath;
     return "Восстановить несохранённую базу?\n\n" + name + "\nизменения от " +
            localTimeText(copy.savedAt) +
-           "\n\n«Да» — открыть копию, «Нет» — спросить при следующем запуске, «Отмена» — "
+           "\n\n«Да» — открыть копию, «Нет» — спросить при следующем запуске, «Удалить» — "
            "удалить копию.";
 }
 

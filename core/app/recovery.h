@@ -3,17 +3,21 @@
 // offers the copy back.
 //
 // The copies live in the folder "recovery" beside the settings file, one per
-// database of a running program, named "<process id>-<role>" with the
-// family's extension (a "Версан С5" copy is a folder), and a description
-// "<process id>-<role>.info" beside it. The copy is written by the family's
+// database of a running program, named "<run>-<role>" with the family's
+// extension (a "Версан С5" copy is a folder), and a description
+// "<run>-<role>.info" beside it. <run> names one run of the program (its
+// process id and a random tag), and "<run>.running" is that run's
+// ProcessMark, held while it runs: the system lets it go when the program
+// ends in any way, so a process id that lives on as a zombie or was given to
+// another program never hides a copy. The copy is written by the family's
 // own save (a temporary file renamed over the old copy, a folder committed
 // as a whole), the description after it in the same way, so a description
 // always names a complete copy. A copy is written when the database changed
 // since the last one, at most once in kIntervalSeconds, and removed once the
 // database is saved, discarded or closed.
 //
-// Copies whose process no longer runs are the ones left by a run that ended
-// without removing them; they stay until the user restores them, or until
+// Copies whose run is over are the ones left by a run that ended without
+// removing them; they stay until the user restores them, or until
 // they are kStaleSeconds old.
 #pragma once
 
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "base/family.h"
+#include "base/file_io.h"
 #include "link/app_context.h"
 #include "link/dbase.h"
 
@@ -35,6 +40,7 @@ struct RecoveryCopy {
     Family family = kDefaultFamily;
     int role = 0;
     unsigned long pid = 0;     // the process that wrote it
+    std::string run;           // the run that wrote it; empty in copies of older versions
     std::int64_t savedAt = 0;  // seconds since 1970-01-01 UTC
     std::string filePath;      // the database's own file (UTF-8); empty when it had none
 };
@@ -46,7 +52,11 @@ class RecoveryStore {
     static constexpr const char* kFolderName = "recovery";
     static constexpr const char* kQuestionTitle = "Восстановление базы";
 
+    static constexpr const char* kMarkExtension = ".running";
+
     explicit RecoveryStore(std::filesystem::path folder);
+    RecoveryStore(const RecoveryStore&) = delete;
+    RecoveryStore& operator=(const RecoveryStore&) = delete;
     // The folder beside the settings file of a context.
     static std::filesystem::path folderFor(const AppContext& context);
     const std::filesystem::path& folder() const { return folder_; }
@@ -62,10 +72,10 @@ class RecoveryStore {
     void discard(int role);
     void discardAll();
 
-    // The copies of earlier runs whose process no longer runs, newest first.
-    // Copies older than kStaleSeconds, descriptions without their copy and
-    // copies without a description (a kill between the two) are removed on
-    // the way.
+    // The copies of earlier runs that are over, newest first. Copies older
+    // than kStaleSeconds, descriptions without their copy, copies without a
+    // description (a kill between the two) and the marks of ended runs are
+    // removed on the way.
     std::vector<RecoveryCopy> leftBehind(std::int64_t now) const;
     // Loads a copy into a database of its family. On success the database
     // names the copy's own file and is modified; false leaves the copy.
@@ -84,8 +94,12 @@ class RecoveryStore {
     };
     std::filesystem::path dataPath(const DBase& db) const;
     std::filesystem::path infoPath(int role) const;
+    // Whether the run that wrote a copy still runs.
+    bool runIsAlive(const std::string& run, unsigned long pid) const;
 
     std::filesystem::path folder_;
+    std::string run_;   // "<process id>-<random tag>"
+    ProcessMark mark_;  // held from this run's first copy on
     std::array<State, 2> state_{};
     std::array<std::filesystem::path, 2> data_{};
 };

@@ -310,8 +310,10 @@ bool Shell::offerRecovery(RecoveryStore& store, std::int64_t now,
     for (const RecoveryCopy& copy : store.leftBehind(now)) {
         const PromptAnswer answer =
             prompter().ask(RecoveryStore::question(copy), RecoveryStore::kQuestionTitle,
-                           PromptIcon::Question, PromptButtons::YesNoCancel);
-        if (answer == PromptAnswer::Cancel) {
+                           PromptIcon::Question, PromptButtons::YesNoDelete);
+        // Only the explicit "Удалить" throws the copy away; a closed box
+        // keeps it for the next start.
+        if (answer == PromptAnswer::Delete) {
             RecoveryStore::remove(copy);
             continue;
         }

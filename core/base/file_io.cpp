@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -105,6 +106,10 @@ unsigned long ownProcessId() {
 
 bool processIsRunning(unsigned long pid) {
     return pid == currentProcessId() || processRunning(pid);
+}
+
+std::string uniqueTag() {
+    return randomTag();
 }
 
 std::filesystem::path resolveLinks(const std::filesystem::path& path) {
@@ -331,6 +336,46 @@ int syncFolder(const std::filesystem::path&) {
     return 0;
 }
 
+bool ProcessMark::hold(const std::filesystem::path& file) {
+    release();
+    // Others may open the mark to test it, but not lock it while it is held.
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        CloseHandle(h);
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    file_ = file;
+    return true;
+}
+
+void ProcessMark::release() {
+    if (handle_ == -1) return;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED at{};
+    UnlockFileEx(h, 0, 1, 0, &at);
+    CloseHandle(h);
+    handle_ = -1;
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+}
+
+bool processMarkHeld(const std::filesystem::path& file) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at{};
+    const bool free = LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+    if (free) UnlockFileEx(h, 0, 1, 0, &at);
+    CloseHandle(h);
+    return !free;
+}
+
 #else
 
 int lastSystemError() {
@@ -537,6 +582,38 @@ int syncFolder(const std::filesystem::path& folder) {
     // they get.
     if (code == EINVAL || code == ENOTSUP) code = 0;
     return code;
+}
+
+bool ProcessMark::hold(const std::filesystem::path& file) {
+    release();
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    handle_ = fd;
+    file_ = file;
+    return true;
+}
+
+void ProcessMark::release() {
+    if (handle_ == -1) return;
+    // The file goes first: a test of the mark never finds it free while it
+    // still names this run.
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+bool processMarkHeld(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    // A lock on another open of the file conflicts, also within this process.
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return !free;
 }
 
 #endif

@@ -83,6 +83,34 @@ bool isOurTemporaryName(const std::string& fileName);
 // our naming carry the id of the process that made them).
 unsigned long ownProcessId();
 bool processIsRunning(unsigned long pid);
+// A random tag of 16 hexadecimal digits, fresh on every call.
+std::string uniqueTag();
+
+// A mark that says "this run of the program is alive": a file held under an
+// advisory lock from hold() until release() or the end of the process. The
+// system drops the lock when the process ends in any way (a crash or a kill
+// too), so a mark that nobody holds belongs to a run that is over, whatever
+// became of its process id (a zombie, or the id given to another program).
+// Not copyable; owned by one thread at a time.
+class ProcessMark {
+  public:
+    ProcessMark() = default;
+    ProcessMark(const ProcessMark&) = delete;
+    ProcessMark& operator=(const ProcessMark&) = delete;
+    ~ProcessMark() { release(); }
+    // Creates the file when it is missing and holds it; true when held.
+    bool hold(const std::filesystem::path& file);
+    bool held() const { return handle_ != -1; }
+    // Lets the mark go and removes its file.
+    void release();
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::filesystem::path file_;
+};
+// True when the mark file exists and another open of it (in any process,
+// this one too) holds it now.
+bool processMarkHeld(const std::filesystem::path& file);
 
 // The operating system's message text for an error number in Russian
 // (UTF-8, no trailing line break): the system's own when it is Russian,

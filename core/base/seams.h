@@ -15,8 +15,11 @@ namespace tavrin {
 enum class PromptIcon { None, Information, Warning, Error, Question };
 // YesNoDefaultNo: a question whose safe answer is No; the gui makes "Нет" the
 // default button, the cli answers Yes only when forced.
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
-enum class PromptAnswer { Ok, Cancel, Yes, No };
+// YesNoDelete: "Да", "Нет" and "Удалить", for a question where only an
+// explicit choice may throw something away: closing the box, Esc and the
+// cli answer No.
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoDelete };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Delete };
 
 // Texts and titles are UTF-8 and pass through exactly as the program words
 // them. Implementations: the gui's QMessageBox, the cli's stderr printer, the
@@ -48,7 +51,8 @@ class Prompter {
 class SilentPrompter : public Prompter {
   public:
     PromptAnswer ask(const std::string&, const std::string&, PromptIcon, PromptButtons b) override {
-        if (b == PromptButtons::YesNoDefaultNo) return PromptAnswer::No;
+        if (b == PromptButtons::YesNoDefaultNo || b == PromptButtons::YesNoDelete)
+            return PromptAnswer::No;
         return b == PromptButtons::Ok || b == PromptButtons::OkCancel ? PromptAnswer::Ok
                                                                       : PromptAnswer::Yes;
     }

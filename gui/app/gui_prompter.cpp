@@ -38,6 +38,7 @@ PromptAnswer GuiPrompter::show(const std::string& text, const std::string& title
     box.setWindowTitle(title.empty() ? QStringLiteral("Конфигуратор")
                                      : QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
+    QAbstractButton* deleteButton = nullptr;
     switch (icon) {
         case PromptIcon::Information:
             box.setIcon(QMessageBox::Information);
@@ -72,6 +73,11 @@ PromptAnswer GuiPrompter::show(const std::string& text, const std::string& title
             box.setDefaultButton(QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
             break;
+        case PromptButtons::YesNoDelete:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            deleteButton = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+            break;
     }
     if (action) {
         // The extra button runs its action and leaves the question open: its
@@ -87,6 +93,8 @@ PromptAnswer GuiPrompter::show(const std::string& text, const std::string& title
     if (overridden) QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int r = box.exec();
     if (overridden) QApplication::restoreOverrideCursor();
+    if (deleteButton && box.clickedButton() == deleteButton) return PromptAnswer::Delete;
+    if (buttons == PromptButtons::YesNoDelete && r != QMessageBox::Yes) return PromptAnswer::No;
     switch (r) {
         case QMessageBox::Ok:
             return PromptAnswer::Ok;

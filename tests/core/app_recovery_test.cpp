@@ -267,6 +267,40 @@ TEST_F(RecoveryTest, LeftBehindOffersOnlyWholeFreshCopiesOfEndedRuns) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(folder), expected);
 }
+
+// A run is alive while its mark is held, whatever its process id says: a copy
+// that names this very process but another run (the id was given to us after
+// the run that wrote it ended) is offered; one whose run holds its mark is not.
+TEST_F(RecoveryTest, ARunIsAliveOnlyWhileItsMarkIsHeld) {
+    fs::create_directories(folder);
+    auto db = fresh(Family::R7);
+    edit(*db);
+    const std::int64_t now = 2'000'000'000;
+    const std::string pid = std::to_string(ownProcessId());
+    const auto put = [&](const std::string& run) {
+        const std::string path = db->filePath;
+        ASSERT_TRUE(db->SaveToDisk(pathToUtf8(folder / (run + "-0.bor"))));
+        db->filePath = path;
+        const std::string info = "tavrin recovery 1\nfamily=1\nrole=0\npid=" + pid +
+                                 "\nrun=" + run + "\nsaved=" + std::to_string(now) + "\nfile=/x/" +
+                                 run + ".bor";
+        ASSERT_TRUE(writeFileAtomic(folder / (run + "-0.info"), Bytes(info.begin(), info.end())));
+    };
+    const std::string ended = pid + "-0123456789abcdef", running = pid + "-fedcba9876543210";
+    put(ended);
+    put(running);
+    ASSERT_TRUE(writeFileAtomic(folder / (ended + ".running"), Bytes{}));  // left by a crash
+    ProcessMark mark;
+    ASSERT_TRUE(mark.hold(folder / (running + ".running")));
+
+    const auto copies = RecoveryStore(folder).leftBehind(now);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].run, ended);
+    EXPECT_FALSE(fs::exists(folder / (ended + ".running")));  // the ended run's mark goes
+    EXPECT_TRUE(fs::exists(folder / (running + ".running")));
+    mark.release();
+    EXPECT_EQ(RecoveryStore(folder).leftBehind(now).size(), 2u);
+}
 #endif
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The recovery copy through the main window: an edit made with the widgets
 // is copied at once, saving or closing without saving removes the copy, and
 // a copy left by a run that ended without removing it is offered at the next
-// start ("Да" restores it, switching the family; "Нет" keeps it; "Отмена"
-// removes it).
+// start ("Да" restores it, switching the family; "Нет", Esc or closing the
+// question keeps it; only "Удалить" removes it).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include "editor/editor_dialogs.h"
 #include "families/k2/dbk2.h"
 #include "families/r7/element_types.h"
+#include "gui/gui_helpers.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
 
@@ -109,14 +111,16 @@ class TestRecovery : public QObject {
             {"yes", Family::K2, PromptAnswer::Yes, true, false},
             {"yes, another family", Family::R7, PromptAnswer::Yes, true, false},
             {"no", Family::K2, PromptAnswer::No, false, true},
-            {"cancel", Family::K2, PromptAnswer::Cancel, false, false},
+            {"closed", Family::K2, PromptAnswer::Cancel, false, true},
+            {"delete", Family::K2, PromptAnswer::Delete, false, false},
         };
         for (const Case& c : cases) {
             test::TempDir dir;
             const pid_t crashed = crashedRun(dir.path(), c.family);
             const fs::path folder = dir / RecoveryStore::kFolderName;
-            const std::string left = std::to_string(crashed) + "-0";
-            QCOMPARE(namesIn(folder).size(), std::size_t{2});
+            const std::string left = std::to_string(crashed) + "-";
+            // The copy, its description and the mark of the run that ended.
+            QCOMPARE(namesIn(folder).size(), std::size_t{3});
 
             test::RecordingPrompter prompter;
             prompter.answers = {c.answer};
@@ -128,7 +132,7 @@ class TestRecovery : public QObject {
                 QCOMPARE(asked.title, std::string("Восстановление базы"));
                 QVERIFY(asked.text.rfind("Восстановить несохранённую базу?", 0) == 0);
                 QVERIFY(asked.text.find("Склад.base") != std::string::npos);
-                QCOMPARE(asked.buttons, PromptButtons::YesNoCancel);
+                QCOMPARE(asked.buttons, PromptButtons::YesNoDelete);
 
                 DBase* db = app.frame()->database();
                 QCOMPARE(db->family(), c.restored ? c.family : Family::K2);
@@ -136,7 +140,7 @@ class TestRecovery : public QObject {
                 QCOMPARE(app.frame()->isWindowModified(), c.restored);
                 bool leftFound = false, ownFound = false;
                 for (const std::string& name : namesIn(folder)) {
-                    leftFound = leftFound || name.rfind(left + ".", 0) == 0;
+                    leftFound = leftFound || name.rfind(left, 0) == 0;
                     ownFound = ownFound || name.rfind(std::to_string(::getpid()) + "-", 0) == 0;
                 }
                 QCOMPARE(leftFound, c.kept);
@@ -157,6 +161,63 @@ class TestRecovery : public QObject {
             QVERIFY(next.InitInstance({}));
             QCOMPARE(again.calls.size(), std::size_t{c.kept ? 1u : 0u});
         }
+    }
+
+    // The real question box: Esc keeps the copy, "Удалить" removes it.
+    void theQuestionBoxDeletesOnlyOnItsDeleteButton() {
+        for (const bool remove : {false, true}) {
+            test::TempDir dir;
+            crashedRun(dir.path(), Family::K2);
+            const fs::path folder = dir / RecoveryStore::kFolderName;
+            QString buttons;
+            test::onModal<QMessageBox>([&](QMessageBox* box) {
+                for (QAbstractButton* b : box->buttons())
+                    buttons += b->text() + "|";
+                if (!remove) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().remove('&') == QStringLiteral("Удалить")) b->click();
+            });
+            {
+                gui::CKvitorApp app(dir.path());
+                QVERIFY(app.InitInstance({}));
+                QVERIFY2(buttons.contains(QStringLiteral("Удалить")), qPrintable(buttons));
+                QVERIFY(!app.frame()->isWindowModified());
+            }
+            bool copyLeft = false;
+            for (const std::string& name : namesIn(folder))
+                copyLeft = copyLeft || fs::path(name).extension() == ".info";
+            QCOMPARE(copyLeft, !remove);
+        }
+    }
+
+    // A run that ended is known by its released mark, not by its process id:
+    // a zombie (an ended child nobody waited for) still has its id.
+    void aCopyOfAZombieRunIsOffered() {
+        test::TempDir dir;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            AppContext ctx = makeAppContext(dir.path());
+            auto db = CreateDatabase(Family::K2, 0, ctx);
+            db->ResetDatabase();
+            db->databaseValid = true;
+            db->CreateElement(k2::kTypeDip, -1);
+            db->modified = 1;
+            RecoveryStore(RecoveryStore::folderFor(ctx)).update(*db, RecoveryStore::now());
+            ::_exit(0);
+        }
+        // Wait for its end without reaping it.
+        siginfo_t info{};
+        QCOMPARE(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+        QVERIFY(processIsRunning(static_cast<unsigned long>(pid)));  // the id says "alive"
+        const auto copies =
+            RecoveryStore(dir / RecoveryStore::kFolderName).leftBehind(RecoveryStore::now());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QCOMPARE(copies.size(), std::size_t{1});
+        QCOMPARE(copies.front().pid, static_cast<unsigned long>(pid));
     }
 };
 

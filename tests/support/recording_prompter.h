@@ -30,7 +30,8 @@ class RecordingPrompter : public Prompter {
             answers.pop_front();
             return a;
         }
-        if (buttons == PromptButtons::YesNoDefaultNo) return PromptAnswer::No;
+        if (buttons == PromptButtons::YesNoDefaultNo || buttons == PromptButtons::YesNoDelete)
+            return PromptAnswer::No;
         return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel
                    ? PromptAnswer::Yes
                    : PromptAnswer::Ok;
