@@ -105,7 +105,7 @@ bool firmwareConfirmed(DeviceSession& s, const char* title) {
 const ConsoleCommand kReadDb{"read-db -o DIR [--force] | --db DIR (--keys | --lcp N)",
                              {"-o", "--db", "--lcp"}};
 const ConsoleCommand kWriteDb{
-    "write-db DIR [--keys | --lcp N] [--yes] [--no-backup]", {"--lcp"}, 1, true};
+    "write-db DIR [--keys | --lcp N] [--yes] [--no-backup] [--no-verify]", {"--lcp"}, 1, true};
 const ConsoleCommand kReadJournal{"read-journal --db DIR [-o FILE]", {"--db", "-o"}};
 // --yes goes on past an LCP the console has no link with.
 const ConsoleCommand kReadDust{"read-dust --db DIR [--lcp N] [--yes]", {"--db", "--lcp"}, 0, true};
@@ -156,6 +156,7 @@ int writeDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     if (part == ConsolePart::All) {
         request = wholeWriteRequest(db, std::filesystem::current_path() / kSettingsFileName);
         if (args.has("--no-backup")) request.backup = false;
+        if (args.has("--no-verify")) request.verify = false;
     } else {
         request.write = [&console, part, lcpNumber](Progress& p) {
             return console.WritePart(p, part, lcpNumber);

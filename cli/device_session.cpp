@@ -247,6 +247,8 @@ int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& o
             std::cerr << "tavrin-cli: the " << whose
                       << " database before the write: " << pathToUtf8(out.backup->path) << "\n";
     } else {
+        // What the read-back could not reach (an LCP the console lost).
+        std::cout << out.verify.detail << (out.verify.detail.empty() ? "" : "\n");
         std::cerr << "tavrin-cli: written, but the read-back for the check failed\n";
     }
     return s.finish(out.code);

@@ -103,7 +103,9 @@ WriteOutcome runWriteFlow(DBase& db, DeviceFlowHost& host, const WriteRequest& r
                 "\nКопия базы прибора до записи: " + pathToUtf8(out.backup->path.filename());
         out.error = true;
     } else {
-        out.text = db.DescribeResult(out.code) + "\n" + kReadBackFailedText;
+        out.text = db.DescribeResult(out.code) + "\n";
+        if (!out.verify.detail.empty()) out.text += out.verify.detail + "\n";
+        out.text += kReadBackFailedText;
         out.error = true;
     }
     return out;

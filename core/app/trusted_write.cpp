@@ -178,9 +178,18 @@ VerifyResult verifyOnConsole(ConsoleOperations& console, DBase& sent, Progress& 
     r.code = console.CompareWithDevice(progress);
     sent.ClosePort();
     if (r.code != kResultOk) return r;
+    // An LCP the console could not reach during the comparison was not
+    // compared at all: a failure of the link, not a difference.
+    std::vector<int> unreachable;
+    for (const CompareEntry& e : console.comparison()) {
+        if (e.state == CompareState::NoLink &&
+            std::find(unreachable.begin(), unreachable.end(), e.lcp) == unreachable.end())
+            unreachable.push_back(e.lcp);
+    }
     const std::string notAsked = compareStateText(CompareState::NotAsked);
+    const std::string noLink = compareStateText(CompareState::NoLink);
     for (const ComparisonRow& row : comparisonRows(console)) {
-        if (row.same || row.verdict == notAsked) continue;
+        if (row.same || row.verdict == notAsked || row.verdict == noLink) continue;
         DiffEntry d;
         d.path = row.path;
         d.row = row.verdict;
@@ -189,7 +198,14 @@ VerifyResult verifyOnConsole(ConsoleOperations& console, DBase& sent, Progress& 
         d.theirText = row.theirs.empty() ? "-" : row.theirs;
         r.differences.push_back(std::move(d));
     }
-    if (!r.differences.empty()) r.code = kResultWriteNotConfirmed;
+    if (!r.differences.empty()) {
+        r.code = kResultWriteNotConfirmed;
+    } else if (!unreachable.empty()) {
+        r.code = kResultNoTargetLink;
+        for (const int l : unreachable)
+            r.detail += (r.detail.empty() ? "" : "\n") + std::string("Нет связи с LCP ") +
+                        std::to_string(l);
+    }
     return r;
 }
 

@@ -17,7 +17,10 @@
 // "Копия_перед_записью" ("да"/"нет") of the family's settings section.
 // The read-back is made where FamilyTraits::readBackAfterWrite says so; a
 // console is not read back but compared by its checksums (and its objects
-// record by record), which confirms the same at a fraction of the time. Both
+// record by record), which confirms the same at a fraction of the time; an
+// LCP the console cannot reach then is a link failure of the verify
+// (kResultNoTargetLink, the LCPs named in VerifyResult::detail), not a
+// difference. Both
 // reads address the panel at the address of the database written. Every step closes the port at its
 // end. A family whose panel cannot be read back answers kResultNotImplemented from the backup and
 // the verify, never a success.
@@ -83,6 +86,9 @@ std::string writeQuestion(const DBase& db, const BackupResult* backup);
 struct VerifyResult {
     int code = kResultOk;
     std::vector<DiffEntry> differences;  // from what was sent to what the panel holds
+    // What the read-back could not reach, one line each ("Нет связи с LCP 2"),
+    // when the code is a link failure; empty otherwise.
+    std::string detail;
 };
 
 // The result text of a verified write: "Команда выполнена. Запись

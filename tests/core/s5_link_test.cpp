@@ -19,133 +19,14 @@
 #include "link/result_codes.h"
 #include "support/log_lines.h"
 #include "support/recording_prompter.h"
+#include "support/s5_console_line.h"
 #include "support/temp_dir.h"
 
 using namespace tavrin;
 using namespace tavrin::s5;
+using namespace tavrin::test;
 
 namespace {
-
-// Ticks move only when the port waits for bytes that do not come (or when
-// `autoStep` is set: every look at the clock then moves it on).
-class LinkClock : public Clock {
-  public:
-    LocalTime now() const override {
-        LocalTime t{2026, 12, 8, 10, 0, 0, 0, 2};
-        const std::uint64_t ms = ticks.load();
-        t.millisecond = static_cast<int>(ms % 1000);
-        t.second = static_cast<int>(ms / 1000 % 60);
-        t.minute = static_cast<int>(ms / 60000 % 60);
-        return t;
-    }
-    std::uint64_t ticksMs() const override { return ticks.fetch_add(autoStep.load()); }
-    void sleepMs(unsigned ms) override { ticks.fetch_add(ms); }
-
-    mutable std::atomic<std::uint64_t> ticks{0};
-    std::atomic<std::uint64_t> autoStep{0};
-};
-
-// A console frame: start byte with its sequence number, length, code, data,
-// checksum.
-Bytes c(int seq, std::uint8_t code, std::initializer_list<std::uint8_t> data = {}) {
-    Bytes f{static_cast<std::uint8_t>(0x50 | (seq & 7)), static_cast<std::uint8_t>(data.size() + 4),
-            code};
-    f.insert(f.end(), data.begin(), data.end());
-    f.push_back(Crc8(f));
-    return f;
-}
-
-// The console end of the line. Each chunk of the script arrives when the
-// computer reads and has nothing left: the console speaks again when it is
-// not answered and answers promptly when it is. Bytes of one chunk that the
-// computer does not read as its frame are left waiting in the driver.
-struct ConsoleLine {
-    std::mutex mutex;
-    std::deque<Bytes> script;
-    std::deque<std::uint8_t> rx;
-    std::vector<Bytes> writes;
-    PortTimeouts timeouts;
-    bool hold = false;  // with the script done: frames that never answer anything
-    int heldFrames = 100;
-    LinkClock* clock = nullptr;
-};
-
-class ConsolePort : public SerialPort {
-  public:
-    explicit ConsolePort(ConsoleLine& line) : line_(line) {}
-    bool getState(PortState&) override { return true; }
-    bool setState(const PortState&) override { return true; }
-    bool getTimeouts(PortTimeouts& t) override {
-        std::lock_guard lock(line_.mutex);
-        t = line_.timeouts;
-        return true;
-    }
-    bool setTimeouts(const PortTimeouts& t) override {
-        std::lock_guard lock(line_.mutex);
-        line_.timeouts = t;
-        return true;
-    }
-    int read(std::uint8_t* buffer, int n) override {
-        std::unique_lock lock(line_.mutex);
-        if (line_.rx.empty() && !line_.script.empty()) {
-            const Bytes chunk = line_.script.front();
-            line_.script.pop_front();
-            line_.rx.insert(line_.rx.end(), chunk.begin(), chunk.end());
-        }
-        if (line_.rx.empty()) {
-            if (line_.hold) {
-                // A console that keeps its link alive and never answers.
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const Bytes f = c(++line_.heldFrames, kCodeDone);
-                std::copy(f.begin(), f.begin() + std::min<int>(n, 4), buffer);
-                lock.lock();
-                line_.rx.insert(line_.rx.end(), f.begin() + std::min<int>(n, 4), f.end());
-                return std::min<int>(n, 4);
-            }
-            line_.clock->ticks.fetch_add(line_.timeouts.readTotalConstant +
-                                         line_.timeouts.readTotalMultiplier *
-                                             static_cast<std::uint32_t>(n));
-            return 0;
-        }
-        int got = 0;
-        while (got < n && !line_.rx.empty()) {
-            buffer[got++] = line_.rx.front();
-            line_.rx.pop_front();
-        }
-        return got;
-    }
-    int write(const std::uint8_t* data, int n) override {
-        std::lock_guard lock(line_.mutex);
-        line_.writes.emplace_back(data, data + n);
-        return n;
-    }
-    void purge() override {}
-    int bytesWaiting() override {
-        std::lock_guard lock(line_.mutex);
-        return static_cast<int>(line_.rx.size());
-    }
-    int lastError() const override { return 5; }
-
-  private:
-    ConsoleLine& line_;
-};
-
-class ConsolePorts : public SerialPortFactory {
-  public:
-    explicit ConsolePorts(ConsoleLine& line) : line_(line) {}
-    std::unique_ptr<SerialPort> open(const std::string& name, int& error) override {
-        if (name != "/console") {
-            error = 2;
-            return nullptr;
-        }
-        return std::make_unique<ConsolePort>(line_);
-    }
-    std::vector<std::string> candidates() override { return {}; }
-
-  private:
-    ConsoleLine& line_;
-};
 
 const Bytes kAck{0x80, 0x04, 0xF5, 0x12};
 const Bytes kVersion = computerFrame(kKindVersion, {0});
@@ -288,18 +169,26 @@ const std::vector<LinkCase> kCases = {
      {kAck, kVersion, kAck}},
     {"a series follows its index and the request behind it waits its turn",
      {c(0, 0x60), c(1, 0x64), c(2, 0x70, {'Q', 1, 0, 9}), c(3, 0x70, {'Q', 1, 1, 9}),
-      c(4, 0x70, {'V', 1, 2, 9}), c(5, 0x73, {12, 0, 0})},
+      c(4, 0x70, {'X', 1, 2, 9}), c(5, 0x73, {12, 0, 0})},
      {readRecords(1, 'Q', 0), kVersion},
      0,
      {0, 0, 0},
      {kAck, readRecords(1, 'Q', 0), readRecords(1, 'Q', 1), readRecords(1, 'Q', 2), kVersion,
       kAck}},
-    {"a series ends when the index differs",
-     {c(0, 0x60), c(1, 0x64), c(2, 0x70, {'Q', 1, 7, 9})},
+    {"a record of another index is asked for again twice, then fails",
+     {c(0, 0x60), c(1, 0x64), c(2, 0x70, {'Q', 1, 7, 9}), c(3, 0x70, {'Q', 1, 7, 9}),
+      c(4, 0x70, {'Q', 1, 7, 9})},
+     {readRecords(1, 'Q', 0)},
+     kResultBadReply,
+     {},
+     {kAck, readRecords(1, 'Q', 0), readRecords(1, 'Q', 0), readRecords(1, 'Q', 0), kAck}},
+    {"the last record of another kind or index is asked for again",
+     {c(0, 0x60), c(1, 0x64), c(2, 0x70, {'W', 1, 0, 9}), c(3, 0x70, {'X', 1, 1, 9}),
+      c(4, 0x70, {'X', 1, 0, 9})},
      {readRecords(1, 'Q', 0)},
      0,
      {0},
-     {kAck, readRecords(1, 'Q', 0), kAck}},
+     {kAck, readRecords(1, 'Q', 0), readRecords(1, 'Q', 0), readRecords(1, 'Q', 0), kAck}},
     {"a record of another address is retransmitted for twice, then fails",
      {c(0, 0x60), c(1, 0x64), c(2, 0x70, {'Q', 2, 0, 9}), c(3, 0x70, {'Q', 2, 0, 9}),
       c(4, 0x70, {'Q', 2, 0, 9})},

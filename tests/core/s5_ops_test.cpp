@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <thread>
 
+#include "app/device_flow.h"
 #include "families/s5/console_frames.h"
 #include "families/s5/dbs5.h"
 #include "families/s5/events.h"
@@ -193,6 +195,18 @@ TEST(S5Frames, SeriesRepliesBelongToTheirRequest) {
     EXPECT_FALSE(seriesRecord(*req, kKeySeries));
     req->reply = reply('S', 0, 20);
     EXPECT_FALSE(seriesRecord(*req, kKeySeries));
+    req->reply = reply('S', 0, 32);
+    req->reply[4] = 2;  // another LCP's record
+    EXPECT_FALSE(seriesRecord(*req, kKeySeries));
+    // A direct read ends on a record of zeros under another index; a record
+    // with data under another index belongs to no request.
+    const ExchRecPtr direct = directDeviceReadRequest(1);
+    direct->reply = reply(kLcpRecordType, 0xFF, 63);
+    EXPECT_FALSE(seriesRecord(*direct, kDeviceSeries));
+    EXPECT_FALSE(directSeriesEnd(direct->reply));
+    std::fill(direct->reply.begin() + 6, direct->reply.end() - 1, std::uint8_t{0});
+    EXPECT_TRUE(directSeriesEnd(direct->reply));
+    EXPECT_TRUE(seriesRecord(*direct, kDeviceSeries));
     EXPECT_TRUE(emptyRecord(Bytes(32, 0)));
     EXPECT_FALSE(emptyRecord(Bytes{0, 0, 1}));
 }
@@ -361,6 +375,74 @@ TEST_F(S5Ops, TheCheckNeverPacksAndRefusesKeysNoSeriesCarries) {
     EXPECT_EQ(db->CheckDatabase(&remarks, nullptr, nullptr), 0);
     for (const auto& row : remarks.rows)
         EXPECT_NE(row[0], "КРИТИЧЕСКИЕ ОШИБКИ");
+}
+
+// The console takes an empty device table for the end of its LCPs: an LCP
+// without devices that another LCP follows, or that has objects or keys, is
+// refused by the check (naming the LCP) and the write stops before anything
+// is sent; an empty last LCP is only a remark.
+TEST_F(S5Ops, AnLcpWithoutDevicesIsRefusedWhereTheConsoleWouldLoseRecords) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 3>> lcps;  // devices, objects, keys
+        std::vector<std::string> critical;     // label, message
+        std::vector<std::string> remark;
+    };
+    const Case cases[] = {
+        {"keys and objects but no devices, LCP 2 after it",
+         {{0, 1, 1}, {1, 0, 0}},
+         {"LCP 1",
+          "В LCP нет АУ: прибор сочтет, что LCP на нем кончаются, и не примет LCP 2 и "
+          "следующие"},
+         {}},
+        {"an empty LCP before another", {{1, 0, 0}, {0, 0, 0}, {2, 0, 0}}, {"LCP 2", ""}, {}},
+        {"the last LCP with keys but no devices",
+         {{1, 0, 0}, {0, 0, 2}},
+         {"LCP 2", "В LCP нет АУ: прибор не сохранит его объекты и ключи"},
+         {}},
+        {"an empty last LCP",
+         {{1, 0, 0}, {0, 0, 0}},
+         {},
+         {"LCP 2", "В LCP нет АУ: прибор его не сохранит"}},
+    };
+    struct NoRun : DeviceFlowHost {
+        int runs = 0;
+        int run(const std::function<int(Progress&)>&) override {
+            ++runs;
+            return kResultOk;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db = std::make_unique<DBS5>(0, ctx);
+        for (const auto& shape : c.lcps)
+            addLcp(shape[0], shape[1], shape[2]);
+        ReportList remarks;
+        EXPECT_EQ(db->CheckDatabase(&remarks, nullptr, nullptr), c.critical.empty() ? 0 : 2);
+        bool inCritical = false;
+        std::vector<std::string> critical, remark;
+        for (const auto& row : remarks.rows) {
+            if (row[0] == "КРИТИЧЕСКИЕ ОШИБКИ") inCritical = true;
+            if (row.size() < 2 || row[0].rfind("LCP ", 0) != 0 ||
+                row[0].find(':') != std::string::npos)
+                continue;
+            (inCritical ? critical : remark) = {row[0], row[1]};
+        }
+        if (!c.critical.empty() && c.critical[1].empty()) {
+            ASSERT_EQ(critical.size(), 2u);
+            EXPECT_EQ(critical[0], c.critical[0]);
+        } else {
+            EXPECT_EQ(critical, c.critical);
+        }
+        EXPECT_EQ(remark, c.remark);
+        NoRun host;
+        WriteRequest request;
+        const WriteOutcome out = runWriteFlow(*db, host, request);
+        if (c.critical.empty()) continue;
+        EXPECT_EQ(out.stage, WriteStage::Refused);
+        EXPECT_EQ(out.code, 2);
+        EXPECT_EQ(host.runs, 0);
+    }
 }
 
 // Each broken reference is a critical finding that stops the write; the

@@ -136,6 +136,42 @@ TEST(S5CliOps, BackupFolderRestoresTheConsole) {
     EXPECT_EQ(test::folderFiles(dir / "after"), test::folderFiles(dir / "before"));
 }
 
+// A console that polls as the real one does, every 2.2 s when nothing is
+// asked: the write's checksum verify, on a link opened afresh after the
+// write, waits for the console's poll and confirms the write; --no-verify
+// writes without it. A database whose LCP 1 has keys but no devices is
+// refused before anything is sent (the console would take its empty device
+// table for the end of its LCPs and drop LCP 2).
+TEST(S5CliOps, WriteDbOnAConsoleThatPollsSlowly) {
+    test::TempDir dir;
+    test::SimProcess sim(
+        {"--family", "s5", "--lcps", "2", "--records", "1", "--idle", "2200", "--repeat", "200"});
+    ASSERT_TRUE(sim.started());
+    const std::string port = " --port '" + sim.path() + "'";
+    CliRun r = runCli(dir.path(), "read-db --family s5 -o db" + port);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    r = runCli(dir.path(), "write-db db --family s5 --yes --no-backup" + port);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lastLine(r.out), "Команда выполнена. Запись проверена.");
+    r = runCli(dir.path(), "write-db db --family s5 --yes --no-backup --no-verify" + port);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lastLine(r.out), kDone);
+
+    {
+        AppContext ctx = makeAppContext(dir.path());
+        test::RecordingPrompter prompter;
+        ctx.prompter = &prompter;
+        DBS5 db(0, ctx);
+        ASSERT_TRUE(db.LoadFromDisk((dir / "db").string()));
+        db.RemoveElement(s5::deviceItem(1, 0));
+        ASSERT_TRUE(db.SaveToDisk((dir / "hollow").string()));
+    }
+    r = runCli(dir.path(), "write-db hollow --family s5 --yes --no-backup" + port);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("LCP 1\tВ LCP нет АУ"), std::string::npos) << r.out;
+}
+
 TEST(S5CliOps, SdCardClockEventsAndUsage) {
     test::TempDir dir;
     test::TempDir sd;

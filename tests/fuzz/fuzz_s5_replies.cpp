@@ -1,5 +1,6 @@
 // Fuzz target: the console's replies as the "Версан С5" operations take them
-// apart: a record of a series (each kind, read and direct), a dustiness
+// apart: a record of a series (each kind, read and direct), the end of a
+// direct read, a dustiness
 // reply, and the record stored from it.
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    (void)directSeriesEnd(reply);
     const DustReply dust = parseDustReply(reply);
     if (dust.lcp < 0 && !dust.pairs.empty()) std::abort();
     return 0;

@@ -1,8 +1,11 @@
 // DBS5: the correctness check shown in the analysis window and run before a
 // write. Critical findings stop the write: more console keys than one series
 // carries, an object whose parent or link names no record or closes a loop,
-// a device whose object byte names no object. Remarks that do not stop it:
-// keys without a full number or sharing one, objects without devices. The device list counts the
+// a device whose object byte names no object, an LCP without devices that
+// other LCPs follow or that has objects or keys (the console takes the empty
+// device table for the end of its LCPs). Remarks that do not stop it: keys
+// without a full number or sharing one, objects without devices, a last LCP
+// that is empty altogether. The device list counts the
 // devices by type, the function list the records of each LCP. The check never packs the database:
 // packing happens on saving and at the start of every transfer.
 #include <algorithm>
@@ -145,6 +148,23 @@ int DBS5::CheckDatabase(ReportList* remarks, ReportList* deviceList, ReportList*
             ++counts.keys;
             const KeyRecord& k = d->keys[static_cast<std::size_t>(j)];
             numbers.check(k, where(l, nameText(keyOwner(k))), keyItem(l, j), notes);
+        }
+        // The console takes an LCP without devices for the end of its LCPs:
+        // what follows it, and its own objects and keys, would not be kept.
+        if (counts.devices == 0) {
+            const std::string label = "LCP " + num(l);
+            if (l < kMaxLcps && lcp(l + 1)) {
+                critical.add(label,
+                             "В LCP нет АУ: прибор сочтет, что LCP на нем кончаются, и не примет "
+                             "LCP " +
+                                 num(l + 1) + " и следующие",
+                             lcpItem(l));
+            } else if (counts.objects > 0 || counts.keys > 0) {
+                critical.add(label, "В LCP нет АУ: прибор не сохранит его объекты и ключи",
+                             lcpItem(l));
+            } else {
+                notes.add(label, "В LCP нет АУ: прибор его не сохранит", lcpItem(l));
+            }
         }
         perLcp.emplace_back(l, counts);
     }

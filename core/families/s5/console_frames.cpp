@@ -74,8 +74,17 @@ std::optional<ByteSpan> seriesRecord(const ExchRec& rec, const RecordKindInfo& k
     const bool direct = rec.kind() == kKindLcp;
     const bool typeOk =
         direct ? type == kLcpRecordType : (type == kind.readType || type == kind.lastType);
-    if (!typeOk || reply[kOffSeriesIndex] != rec.byte(kOffSeriesIndex)) return std::nullopt;
+    if (!typeOk || reply[kOffReplyLcp] != rec.byte(kOffSeriesLcp)) return std::nullopt;
+    const bool indexOk =
+        reply[kOffSeriesIndex] == rec.byte(kOffSeriesIndex) || (direct && directSeriesEnd(reply));
+    if (!indexOk) return std::nullopt;
     return reply.subspan(kOffRecord, kind.wireSize);
+}
+
+bool directSeriesEnd(ByteSpan reply) {
+    // 5s len 70 8D LCP index record.. CRC
+    if (reply.size() <= kOffRecord || reply[kOffReplyType] != kLcpRecordType) return false;
+    return emptyRecord(reply.subspan(kOffRecord, reply.size() - kOffRecord - 1));
 }
 
 bool emptyRecord(ByteSpan wire) {

@@ -72,9 +72,15 @@ ExchRecPtr writeRecordRequest(int lcp, const RecordKindInfo& kind, int index, bo
 ExchRecPtr emptyTableRequest(int lcp, const RecordKindInfo& kind);
 
 // The record a series reply carries, when the reply belongs to the request
-// (a reply type of the series, the request's index) and is long enough;
-// nothing otherwise.
+// (a reply type of the series, the request's LCP and index) and is long
+// enough; nothing otherwise. The end of a direct read (see directSeriesEnd)
+// gives its record of zeros.
 std::optional<ByteSpan> seriesRecord(const ExchRec& rec, const RecordKindInfo& kind);
+// True for the reply that ends a direct read of an LCP's devices: a record
+// of zeros (under another index than the one asked for, usually
+// kDirectSeriesEnd). A record with data under another index is another
+// record, not the end.
+bool directSeriesEnd(ByteSpan reply);
 // True for a record whose bytes are all zero: the console's way of saying
 // that it holds no record of the kind (a real record always has a non-zero
 // byte: its number or its checksum).

@@ -73,8 +73,10 @@ class DBS5 : public DBase, public ConsoleOperations {
     void RemoveKey(int index) override;
     // Critical: more console keys than a series carries, an object parent
     // or link that names no record or closes a loop, a device object byte
-    // that names no object; remarks: keys without or sharing a full number,
-    // objects without devices. Lists the devices by type and the records
+    // that names no object, an LCP without devices that is followed by
+    // another or holds objects or keys; remarks: keys without or sharing a
+    // full number, objects without devices, an empty last LCP. Lists the
+    // devices by type and the records
     // per LCP. It never packs: packing happens on saving and before every
     // transfer.
     int CheckDatabase(ReportList* remarks, ReportList* devices, ReportList* functions) override;
@@ -216,14 +218,19 @@ class DBS5 : public DBase, public ConsoleOperations {
     int WriteEmpty(int lcpNumber, int kind);
     // The console's checksum of one kind of LCP L (LCP 0, kind 3: its keys).
     int AskChecksum(int lcpNumber, int kind, std::uint16_t& value);
-    // Reads one file of the console into `target`.
+    // Reads one file of the console into `target`, which is replaced only
+    // when the whole file has arrived (a failed read leaves it as it was).
     int ReadFileFromDevice(const std::string& name, const std::filesystem::path& target);
     // The journal records of an event file (false when it is shorter than
     // its header); names come from this database.
     bool JournalOfEvents(ByteSpan data, JournalFile& out) const;
     // Turns an event file of the console into a journal file; the source is
-    // deleted once the journal is written. Returns a result code.
-    int FormJournal(const std::filesystem::path& source, const std::filesystem::path& target);
+    // deleted once the journal is written. A journal file holds at most 65535
+    // records: with more events the first ones make the journal, the user is
+    // told, and with `keepCutSource` the source stays (it has them all).
+    // Returns a result code.
+    int FormJournal(const std::filesystem::path& source, const std::filesystem::path& target,
+                    bool keepCutSource = true);
     // The dustiness of the sensors of one LCP, appended to `dustiness`.
     int ReadLcpDustiness(int lcpNumber);
     // Writes the dustiness file (program folder, kind 0); false when it
@@ -273,8 +280,9 @@ class DBS5 : public DBase, public ConsoleOperations {
     int ensureVersion();
 
     // Series reads (transfer.cpp). runSeries queues the requests and hands
-    // every record of their replies to `onRecord` (the reply that ends a
-    // series and the console's empty record are not handed on);
+    // every record of their replies to `onRecord` (the console's record of
+    // zeros, its empty table, is not handed on; a reply that carries no
+    // record of the series asked for ends the read with 15);
     // readIntoTables empties the tables the requests fill and stores the
     // records in them.
     int runSeries(const std::vector<s5::ExchRecPtr>& requests, Progress* progress,
@@ -293,6 +301,9 @@ class DBS5 : public DBase, public ConsoleOperations {
     std::vector<s5::ExchRecPtr> commonKeyWrites();
     std::vector<s5::ExchRecPtr> lcpWrites(int lcpNumber);
     int sendWrites(const std::vector<s5::ExchRecPtr>& frames, Progress& progress);
+    // After the last record of a table failed with `result`: true when the
+    // console's checksum of that table shows it holds the table as sent.
+    bool lastRecordTaken(const s5::ExchRec& failed, int result);
 
     bool pathFits(const std::string& path, const char* caption);
     bool isDatabaseFolder(const std::string& path) const;

@@ -292,17 +292,24 @@ int DBS5::ReadFileFromDevice(const std::string& name, const std::filesystem::pat
     if (!request) return kResultBadCommand;
     if (!ensureLink()) return kResultPortNotOpen;
     status(formatted("Чтение файла из прибора %s", name));
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    if (!file) {
+    // The chunks go into a file of their own beside the target, which takes
+    // its place only when the whole file has arrived: a read that fails
+    // leaves the target as it was.
+    const std::filesystem::path destination = resolveLinks(target);
+    removeStaleTemporaries(destination);
+    TemporaryFile staging;
+    if (createTemporaryBeside(destination, staging) != 0) {
         ClosePort();
         ctx_.prompter->message(formatted("Не могу сохранить файл %s", pathToUtf8(target)),
                                kJournalTitle, PromptIcon::Error);
+        status("");
         return kResultSourceFileError;
     }
     link_->requests().push(request);
     int chunks = 0;
     std::size_t received = 0;
     bool answered = false;
+    bool last = false;
     int result =
         link_->WaitReplies(nullptr, &exchangeActive, kReplyWaitMs, [&](const ExchRec& rec) -> int {
             answered = true;
@@ -312,24 +319,42 @@ int DBS5::ReadFileFromDevice(const std::string& name, const std::filesystem::pat
             if (reply.size() <= kOffChunkData) return kResultBadDataLength;
             const std::uint8_t type = reply[kOffReplyType];
             if (type != kFileChunkMore && type != kFileChunkLast) return kResultUnknownMessage;
-            if (getU16(reply, kOffChunk) != chunks) return kResultOk;  // not the chunk wanted
+            // The link hands on the chunks in order: another number would
+            // leave a hole in the file.
+            if (getU16(reply, kOffChunk) != chunks) return kResultBadReply;
             const std::size_t n = reply.size() - kOffChunkData - 1;
-            file.write(reinterpret_cast<const char*>(reply.data() + kOffChunkData),
-                       static_cast<std::streamsize>(n));
-            if (!file) return kResultSourceFileError;
+            if (writeTemporary(staging, reply.subspan(kOffChunkData, n)) != 0)
+                return kResultSourceFileError;
             ++chunks;
             received += n;
+            last = type == kFileChunkLast;
             status(formatted("Чтение файла из прибора %d", static_cast<int>(received / 16)));
             return kResultOk;
         });
     if (result == kResultOk && !answered) result = kResultUnknownDeviceError;
+    // The file ends with its last chunk; a series that stopped before it is
+    // not the whole file.
+    if (result == kResultOk && !last) result = kResultBadReply;
     ClosePort();
-    file.close();
+    int saved = flushTemporary(staging);
+    const int closed = closeTemporary(staging);
+    if (saved == 0) saved = closed;
+    if (result == kResultOk && saved == 0) saved = renameReplacing(staging.path, destination);
+    if (result == kResultOk && saved != 0) {
+        ctx_.prompter->message(formatted("Не могу сохранить файл %s", pathToUtf8(target)),
+                               kJournalTitle, PromptIcon::Error);
+        result = kResultSourceFileError;
+    }
+    if (result != kResultOk) {
+        std::error_code ec;
+        std::filesystem::remove(staging.path, ec);
+    }
     status("");
     return result;
 }
 
-int DBS5::FormJournal(const std::filesystem::path& source, const std::filesystem::path& target) {
+int DBS5::FormJournal(const std::filesystem::path& source, const std::filesystem::path& target,
+                      bool keepCutSource) {
     status(formatted("Формирование журнала %s", pathToUtf8(target.filename())));
     Bytes data;
     if (!readWholeFile(source, data)) {
@@ -352,8 +377,25 @@ int DBS5::FormJournal(const std::filesystem::path& source, const std::filesystem
         status("");
         return kResultSourceFileError;
     }
-    std::error_code ec;
-    std::filesystem::remove(source, ec);
+    // A journal file counts its records in 16 bits: the events past that are
+    // not in it, and the event file that has them all stays.
+    const std::size_t events = (data.size() - kEventHeaderSize) / kEventSize;
+    const bool cut = events > journal.records.size();
+    if (cut) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "В журнале прибора %zu событий, а файл журнала вмещает %zu: в журнал "
+                      "записаны первые %zu.",
+                      events, kMaxJournalRecords, journal.records.size());
+        std::string message = text;
+        if (keepCutSource)
+            message += "\nВсе события остались в файле " + pathToUtf8(source.filename()) + ".";
+        ctx_.prompter->message(message, kJournalTitle, PromptIcon::Warning);
+    }
+    if (!cut || !keepCutSource) {
+        std::error_code ec;
+        std::filesystem::remove(source, ec);
+    }
     status("");
     return kResultOk;
 }
@@ -411,7 +453,7 @@ int DBS5::ReadArchive(Progress& progress, const std::string& name) {
     const auto source = temporaryFile("archive");
     int result = ReadFileFromDevice(name, source);
     FinishOperation();
-    if (result == kResultOk) result = FormJournal(source, pathFromUtf8(journal));
+    if (result == kResultOk) result = FormJournal(source, pathFromUtf8(journal), false);
     std::error_code ec;
     std::filesystem::remove(source, ec);
     progress.setPosition(1);

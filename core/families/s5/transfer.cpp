@@ -234,9 +234,13 @@ int DBS5::runSeries(const std::vector<ExchRecPtr>& requests, Progress* progress,
                 rec.kind() == kKindLcp ? &kDeviceSeries : kindOfReadType(rec.byte(4));
             if (!k) return kResultBadReply;
             show(rec, k->kind);
+            // The link hands on only the records asked for; anything else
+            // would be another record than the console holds there.
             const std::optional<ByteSpan> wire = seriesRecord(rec, *k);
-            // The reply that ends a series names no record of it.
-            if (!wire || emptyRecord(*wire)) return kResultOk;
+            if (!wire) return kResultBadReply;
+            // A record of zeros: the console holds none there (an empty
+            // table, the end of a direct read).
+            if (emptyRecord(*wire)) return kResultOk;
             return onRecord(rec, k->kind, *wire);
         });
 }
@@ -552,15 +556,43 @@ int DBS5::sendWrites(const std::vector<ExchRecPtr>& frames, Progress& progress) 
         shownKind = static_cast<int>(kind);
         status(writeStatus(l, kind));
     };
-    if (!frames.empty()) show(*frames.front());
-    link_->requests().pushAll(frames);
-    // Each record is confirmed on its own; the status follows the one the
-    // console is taking next.
-    return link_->WaitReplies(&progress, &exchangeActive, kReplyWaitMs,
-                              [this, &show](const ExchRec&) -> int {
-                                  if (const ExchRecPtr next = link_->requests().peek()) show(*next);
-                                  return kResultOk;
-                              });
+    std::size_t done = 0;
+    for (;;) {
+        if (done < frames.size()) show(*frames[done]);
+        link_->requests().pushAll(std::vector<ExchRecPtr>(
+            frames.begin() + static_cast<std::ptrdiff_t>(done), frames.end()));
+        // Each record is confirmed on its own; the status follows the one the
+        // console is taking next.
+        const int result =
+            link_->WaitReplies(nullptr, &exchangeActive, kReplyWaitMs, [&](const ExchRec&) -> int {
+                progress.setPosition(static_cast<int>(++done));
+                if (const ExchRecPtr next = link_->requests().peek()) show(*next);
+                return kResultOk;
+            });
+        if (result == kResultOk || done >= frames.size()) return result;
+        // The last record of a table is confirmed by the console's "done". When
+        // that answer is lost (the console restarted its link, or refused the
+        // record sent again because it had taken it), the console's checksum of
+        // the table tells whether the record arrived.
+        if (!lastRecordTaken(*frames[done], result)) return result;
+        progress.setPosition(static_cast<int>(++done));
+        if (done == frames.size()) return kResultOk;
+    }
+}
+
+bool DBS5::lastRecordTaken(const ExchRec& failed, int result) {
+    // Nothing is asked when the user stopped or the port is gone.
+    if (result == kResultStoppedByUser || result == kResultPortNotOpen) return false;
+    const std::uint8_t type = failed.byte(kOffSeriesType);
+    int kind = 0;
+    for (const RecordKindInfo* k : {&kDeviceSeries, &kObjectSeries, &kKeySeries}) {
+        if (type == k->lastType) kind = static_cast<int>(k->kind);
+    }
+    if (kind == 0) return false;
+    const int l = failed.byte(kOffSeriesLcp);
+    const std::uint16_t ours = l == 0 ? CommonKeysChecksum() : LcpChecksum(l, kind);
+    std::uint16_t theirs = 0;
+    return AskChecksum(l, kind, theirs) == kResultOk && theirs == ours;
 }
 
 int DBS5::WriteEmpty(int lcpNumber, int kind) {
@@ -621,17 +653,24 @@ int DBS5::AskChecksum(int lcpNumber, int kind, std::uint16_t& value) {
     if (!ensureLink()) return kResultPortNotOpen;
     link_->requests().clear();
     link_->replies().clear();
+    // The question goes out on the console's next poll, which on a link just
+    // opened (or after an idle pause) may come seconds later: the question
+    // waits for it as any request does, and its answer is given its own
+    // time-out once it has been sent.
+    const AnswerWait answer{kChecksumWaitMs, link_->transmissions()};
     link_->requests().push(checksumRequest(lcpNumber, kind));
     bool answered = false;
     int result = link_->WaitReplies(
-        nullptr, &exchangeActive, kChecksumWaitMs, [&](const ExchRec& rec) -> int {
+        nullptr, &exchangeActive, kReplyWaitMs,
+        [&](const ExchRec& rec) -> int {
             answered = true;
             if (rec.reply.size() < kChecksumReplyLength || rec.reply[kOffCode] != kCodeChecksum) {
                 return kResultUnknownMessage;
             }
             value = getU16(rec.reply, 3);
             return kResultOk;
-        });
+        },
+        answer);
     if (result == kResultOk && !answered) result = kResultUnknownDeviceError;
     return result;
 }

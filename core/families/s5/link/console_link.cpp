@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/seams.h"
+#include "families/s5/console_frames.h"
 #include "link/dbase.h"
 #include "link/result_codes.h"
 
@@ -362,6 +363,8 @@ void ConsoleLink::SendHead() {
         writeFrame(head->frame);
     }
     head->sentTime = clock_.ticksMs();
+    lastTransmission_.store(head->sentTime);
+    transmissions_.fetch_add(1);
     db_.LogLine(head->sendCount > 0 ? "К пульту (повторно):" : "К пульту:");
     ++head->sendCount;
     db_.LogBytes(head->frame);
@@ -541,40 +544,50 @@ void ConsoleLink::HandleRecord() {
         db_.LogLine("Ошибка в адресе");
         return false;
     };
+    // A reply that carries another record than the one asked for (another
+    // index or chunk, another kind) is taken as a lost reply: the request
+    // goes again, and from its third transmission on the series fails.
+    const auto indexOk = [&] {
+        if (head->byte(5) == index) return true;
+        db_.LogLine("Ошибка в номере записи");
+        return false;
+    };
+    const auto chunkOk = [&] {
+        if (head->byte(3) == address && head->byte(4) == index) return true;
+        db_.LogLine("Ошибка в номере блока");
+        return false;
+    };
+    const auto typeOk = [&](bool last) {
+        const RecordKindInfo* k = kindOfReadType(head->byte(4));
+        if (k && type == (last ? k->lastType : k->readType)) return true;
+        db_.LogLine("Ошибка в типе базы");
+        return false;
+    };
     switch (type) {
         case 'Q':
         case 'S':
         case 'U':
-            if (head->kind() != kKindReadRecords || !addressOk()) break;
-            if (head->byte(4) != type) {
-                db_.LogLine("Ошибка в типе базы");
+            if (head->kind() != kKindReadRecords || !addressOk() || !typeOk(false) || !indexOk())
                 break;
-            }
-            if (head->byte(5) == index) {
-                Advance();
-            } else {
-                CompleteHead();
-            }
+            Advance();
             SendHead();
             return;
         case 'V':
         case 'W':
         case 'X':
-            if (head->kind() != kKindReadRecords || !addressOk()) break;
+            // The last record of the series: of the kind asked for, at the index asked for.
+            if (head->kind() != kKindReadRecords || !addressOk() || !typeOk(true) || !indexOk())
+                break;
             CompleteHead();
             SendHead();
             return;
         case 'R':
-            if (head->kind() != kKindReadFile) break;
-            if (head->byte(3) == address && head->byte(4) == index) {
-                Advance();
-            } else {
-                CompleteHead();
-            }
+            if (head->kind() != kKindReadFile || !chunkOk()) break;
+            Advance();
             SendHead();
             return;
         case 'T':
-            if (head->kind() != kKindReadFile) break;
+            if (head->kind() != kKindReadFile || !chunkOk()) break;
             CompleteHead();
             SendHead();
             return;
@@ -583,8 +596,11 @@ void ConsoleLink::HandleRecord() {
             if (head->byte(4) == kLcpSeries) {
                 if (head->byte(5) == index) {
                     Advance();
-                } else {
+                } else if (directSeriesEnd(frame())) {
                     CompleteHead();
+                } else {
+                    db_.LogLine("Ошибка в номере записи");
+                    break;
                 }
             }
             SendHead();
@@ -704,7 +720,7 @@ void ConsoleLink::onOther() {
 // ---- Operation side ------------------------------------------------------------
 
 int ConsoleLink::WaitReplies(Progress* progress, CancelToken* cancel, unsigned waitMs,
-                             const std::function<int(const ExchRec&)>& process) {
+                             const std::function<int(const ExchRec&)>& process, AnswerWait answer) {
     int result = kResultOk;
     int taken = 0;
     for (;;) {
@@ -740,7 +756,13 @@ int ConsoleLink::WaitReplies(Progress* progress, CancelToken* cancel, unsigned w
                 break;
             }
             signalled = replies_.waitSignal(std::chrono::milliseconds(kPollMs));
-            if (!signalled && clock_.ticksMs() - start >= waitMs) {
+            if (signalled) break;
+            const std::uint64_t now = clock_.ticksMs();
+            const bool sent = answer.ms != 0 && transmissions_.load() > answer.since;
+            // A transmission after `now` was read is not late.
+            const std::uint64_t last = lastTransmission_.load();
+            const bool late = sent && now >= last && now - last >= answer.ms;
+            if (now - start >= waitMs || late) {
                 result = kResultNoAnswer;
                 break;
             }

@@ -36,7 +36,7 @@ namespace tavrin::s5 {
 // Time-outs of the link, in the clock's milliseconds.
 inline constexpr unsigned kConsoleSilenceMs = 5000;  // no valid console frame: the link ends
 inline constexpr unsigned kReplyWaitMs = 20000;      // one wait for the reply queue
-inline constexpr unsigned kChecksumWaitMs = 2000;    // the same for the checksum question 't'
+inline constexpr unsigned kChecksumWaitMs = 2000;    // the answer to 't', from its transmission
 inline constexpr unsigned kPollMs = 100;             // stop and cancel are noticed this often
 inline constexpr unsigned kSimulationPaceMs = 100;   // simulation: one console frame per step
 // A series counter of one byte ('m', 'o', 'u') allows this many records; a
@@ -45,6 +45,16 @@ inline constexpr unsigned kSimulationPaceMs = 100;   // simulation: one console 
 inline constexpr int kMaxSeriesRecords = 255;
 // The 16-bit chunk counter of 'v' allows this many.
 inline constexpr int kMaxFileChunks = 65535;
+
+// An answer time-out counted from the transmission instead of the wait: once
+// the link has sent a request (more transmissions than `since`, a count of
+// transmissions() taken before the request was queued), the last one sent
+// must be answered within `ms`. Before that the request waits for the
+// console's poll as any other does.
+struct AnswerWait {
+    unsigned ms = 0;  // 0: no such time-out
+    std::uint64_t since = 0;
+};
 
 class ConsoleLink {
   public:
@@ -70,11 +80,15 @@ class ConsoleLink {
     // result is the record's status, then `process` (may be null) gives the
     // result of its data. Waits up to `waitMs` at a time for more while
     // requests are outstanding. Returns 0, the first non-zero result, 4 when
-    // a wait timed out, 14 when the link ended with requests outstanding, or
-    // 21 when `cancel` (may be null) was cleared; on a non-zero result both
-    // queues are cleared. `progress` (may be null) gets the count taken.
+    // a wait timed out (or `answer` ran out), 14 when the link ended with
+    // requests outstanding, or 21 when `cancel` (may be null) was cleared; on
+    // a non-zero result both queues are cleared. `progress` (may be null)
+    // gets the count taken.
     int WaitReplies(Progress* progress, CancelToken* cancel, unsigned waitMs,
-                    const std::function<int(const ExchRec&)>& process);
+                    const std::function<int(const ExchRec&)>& process, AnswerWait answer = {});
+
+    // Requests sent (first transmissions and repeats) since the object was made.
+    std::uint64_t transmissions() const { return transmissions_.load(); }
 
     // Counters for tests: frames written and frames accepted.
     int framesWritten() const { return framesWritten_.load(); }
@@ -124,6 +138,8 @@ class ConsoleLink {
     // sees no request and no reply must also see no record in transit.
     std::atomic<int> transit_{0};
     std::atomic<int> framesWritten_{0};
+    std::atomic<std::uint64_t> transmissions_{0};
+    std::atomic<std::uint64_t> lastTransmission_{0};  // clock ticks
     std::mutex startMutex_;
     std::condition_variable startedCv_;
     bool started_ = false;
