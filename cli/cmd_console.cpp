@@ -213,14 +213,38 @@ int readDust(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     return s.finish(code);
 }
 
-int compare(DeviceSession& s, ConsoleOperations& console, const Args& args) {
-    if (!loadFolder(s, args.positional()[0])) return kUsageError;
+// Exit codes of compare, as diff(1) has them: 0 every part equal, 1 some
+// part differs, 2 not compared (a usage error, a folder that did not load);
+// a failure of the exchange ends with its own code.
+constexpr int kCompareDifferent = 1;
+constexpr int kCompareTrouble = 2;
+
+int compare(DeviceSession& s, ConsoleOperations& console, const Args& args, bool& compared) {
+    if (!loadFolder(s, args.positional()[0])) return kCompareTrouble;
     const int code = console.CompareWithDevice(s.progress());
     s.progress().clear();
+    bool different = false;
+    bool unreached = false;
     for (const ComparisonRow& r : comparisonRows(console)) {
-        std::cout << r.path << "\t" << (r.row >= 0 ? "объект " + std::to_string(r.row + 1) : "")
-                  << "\t" << r.ours << "\t" << r.theirs << "\t" << r.verdict << "\n";
+        std::cout << r.path << "\t" << r.records << "\t" << r.ours << "\t" << r.theirs << "\t"
+                  << r.verdict << "\n";
+        const bool moot = r.verdict == compareStateText(CompareState::NotAsked);
+        if (r.verdict == compareStateText(CompareState::NoLink)) {
+            unreached = true;
+        } else if (!r.same && !moot) {
+            different = true;
+        }
     }
+    if (code != kResultOk) return s.finish(code);
+    compared = true;
+    if (different) {
+        std::cout << "Базы отличаются\n";
+        s.finish(code);
+        return kCompareDifferent;
+    }
+    // Equal where compared, but the console could not reach an LCP.
+    if (unreached) return s.finish(kResultNoTargetLink);
+    std::cout << "Базы совпадают\n";
     return s.finish(code);
 }
 
@@ -292,7 +316,14 @@ int runConsoleReadDust(const Argv& argv) {
     return runOnConsole(argv, kReadDust, readDust);
 }
 int runCompareCommand(const Argv& argv) {
-    return runOnConsole(argv, kCompare, compare);
+    bool compared = false;
+    const int code = runOnConsole(
+        argv, kCompare, [&compared](DeviceSession& s, ConsoleOperations& c, const Args& a) {
+            return compare(s, c, a, compared);
+        });
+    // A usage error of the shared argument handling: not compared.
+    if (code == kUsageError && !compared) return kCompareTrouble;
+    return code;
 }
 int runReadArchiveListCommand(const Argv& argv) {
     return runOnConsole(argv, kReadArchiveList, readArchiveList);

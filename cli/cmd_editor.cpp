@@ -55,6 +55,8 @@ int runTree(const Argv& argv) {
     EditorDocument doc{CreateFamilyTree};
     doc.databases[0] = db.get();
     TreeEditor tree(doc, 0, prompter);
+    // The database comes from a file: the family may correct it on the first build.
+    tree.databaseReplaced();
     tree.rebuild();
     if (!tree.family()) {
         std::cerr << "tavrin-cli: the tree of this family is not available yet\n";
@@ -76,6 +78,7 @@ bool showItem(GridModel& grid, DBase& db, const std::string& codeText, Prompter&
     EditorDocument doc{CreateFamilyTree};
     doc.databases[0] = &db;
     TreeEditor tree(doc, 0, prompter);
+    tree.databaseReplaced();
     tree.rebuild();
     if (!tree.family() || tree.model().roots().empty()) {
         std::cerr << "tavrin-cli: the grid of this family is not available yet\n";

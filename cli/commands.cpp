@@ -118,8 +118,9 @@ const std::vector<Command>& commands() {
          "load new firmware from an Intel HEX file into an \"Ордис Р7\" panel (asks unless --yes)",
          runWriteFirmwareCommand},
         {"compare", "compare DIR --port NAME|--simulate [--baud N] [--log]",
-         "\"Версан С5\": compare a database folder with the console, one row per LCP and kind "
-         "(LCP, data, console, computer, result)",
+         "\"Версан С5\": compare a database folder with the console record by record, one row "
+         "per LCP and kind (part, records that differ, computer, console, result); exit 0 "
+         "equal, 1 different, 2 not compared, else the failure's code",
          runCompareCommand},
         {"read-archive-list", "read-archive-list --port NAME|--simulate [--baud N] [--log]",
          "\"Версан С5\": read the console's archive list (ARCH.dat) and print its names",

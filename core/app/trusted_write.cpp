@@ -193,7 +193,7 @@ VerifyResult verifyOnConsole(ConsoleOperations& console, DBase& sent, Progress& 
         DiffEntry d;
         d.path = row.path;
         d.row = row.verdict;
-        if (row.row >= 0) d.row += ", объект " + std::to_string(row.row + 1);
+        if (!row.records.empty()) d.row += ", " + row.records;
         d.ourText = row.ours.empty() ? "-" : row.ours;
         d.theirText = row.theirs.empty() ? "-" : row.theirs;
         r.differences.push_back(std::move(d));

@@ -84,6 +84,10 @@ class FamilyTree {
     // The tree is given another database (opened, read, new): the family
     // forgets what it kept of the old one's view, such as its open branches.
     virtual void databaseReplaced() {}
+    // The first build after the database was replaced: the family looks over
+    // what came from outside (a file, a panel) and tells the user what it had
+    // to correct. Runs before that build.
+    virtual void reviewDatabase(TreeEditor& /*tree*/) {}
 };
 
 // Makes the tree of a family, or null when the family has none (the

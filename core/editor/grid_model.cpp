@@ -155,7 +155,8 @@ void GridModel::applyDefaults() {
     for (int pass = 0; again && pass < 4; ++pass) {
         again = false;
         for (GridRow& r : rows_) {
-            if (r.kind != EditorKind::List || r.list.indexOfValue(r.value) >= 0) continue;
+            if (r.kind != EditorKind::List || r.keepsUnlisted || r.list.indexOfValue(r.value) >= 0)
+                continue;
             if (r.defaultEntry < 0 || r.defaultEntry >= static_cast<int>(r.list.entries.size())) {
                 r.text.clear();
                 continue;
@@ -311,6 +312,9 @@ bool GridModel::commitText(int row, const std::string& textIn) {
         }
         case EditorKind::List: {
             const int entry = r.list.indexOfText(text);
+            // The value no entry carries, left as it was.
+            if (entry < 0 && r.keepsUnlisted && r.list.indexOfValue(r.value) < 0 && text == r.text)
+                return true;
             if (entry < 0) return refuse(row, text);
             return commitEntry(row, entry);
         }
@@ -353,6 +357,14 @@ bool GridModel::commitTime(int row, int hours, int minutes) {
     GridRow& r = rows_[static_cast<std::size_t>(row)];
     if (r.kind != EditorKind::Time) return false;
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return refuse(row, r.text);
+    if (r.minuteStep > 0 && minutes % r.minuteStep != 0) {
+        // The record keeps whole steps: refused rather than stored otherwise.
+        char typed[8];
+        std::snprintf(typed, sizeof typed, "%02d:%02d", hours, minutes);
+        return refuse(row, typed,
+                      std::string(kParameterError) + "\nВремя задается с шагом " +
+                          std::to_string(r.minuteStep) + " минут.");
+    }
     const std::int32_t v = hours * 60 + minutes;
     if (v != r.value) modified_ = true;
     r.value = v;

@@ -51,6 +51,12 @@ struct GridRow {
     std::array<std::uint8_t, 6> key{};  // KeyNumber rows
     ValueList list;                     // List and NameCombo rows
     int defaultEntry = -1;  // List rows: the entry shown for a value no entry carries; -1 none
+    // List rows: a value no entry carries is shown as it is (the family's
+    // text) and kept until the user chooses an entry; showing the item never
+    // changes it. Without this the row's default entry replaces it on show.
+    bool keepsUnlisted = false;
+    int minuteStep = 0;  // Time rows: minutes must be a multiple of this (0: any)
+    std::string hint;    // how a value is typed, for the editor's tooltip ("шаг 10 минут")
     std::int32_t minimum = 0;
     std::int32_t maximum = 255;
     bool changed = false;       // differs from the value shown first (drawn blue)
@@ -157,7 +163,8 @@ class GridModel {
 
     // Shows an item: builds its rows from the database (no rows when the item
     // has none). A list value that no entry carries is replaced by the row's
-    // default entry and marks the grid modified at once.
+    // default entry and marks the grid modified at once, unless the row keeps
+    // such values (keepsUnlisted).
     void show(DBase* db, ItemCode code, bool topLevel = false);
     void clear();
 

@@ -108,6 +108,10 @@ void TreeEditor::rebuildSelecting(ItemCode code) {
 void TreeEditor::rebuildSelecting(const ItemPath& path) {
     ensureFamily();
     DBase* db = database();
+    if (db && family_ && reviewPending_) {
+        reviewPending_ = false;
+        family_->reviewDatabase(*this);
+    }
     model_.beginRebuild();
     model_.clear();
     current_ = kNoNode;
@@ -285,6 +289,7 @@ void TreeEditor::resetView() {
 }
 
 void TreeEditor::databaseReplaced() {
+    reviewPending_ = true;
     if (family_) family_->databaseReplaced();
 }
 

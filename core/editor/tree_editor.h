@@ -138,7 +138,8 @@ class TreeEditor {
     void showAllGroups() { hidden_.fill(false); }
     // Shows every group again and clears the undo list (a new database).
     void resetView();
-    // Another database is shown: the family's view state of the old one goes.
+    // Another database is shown: the family's view state of the old one goes,
+    // and the next rebuild first lets the family review what came in.
     void databaseReplaced();
     // Forgets the undo records that touch database `index` (that database
     // was replaced); the whole list goes when one does, since later records
@@ -211,6 +212,7 @@ class TreeEditor {
     ItemPath remembered_;
     std::array<bool, kGroupToggleCount> hidden_{};
     bool orderedByType_ = false;
+    bool reviewPending_ = false;  // databaseReplaced: the family reviews on the next rebuild
     bool selecting_ = false;
 };
 

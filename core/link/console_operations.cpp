@@ -19,6 +19,28 @@ const char* compareKindText(int lcp, CompareKind kind) {
     return "";
 }
 
+std::string compareRecordsText(const CompareEntry& e) {
+    if (e.records.empty()) return {};
+    const bool one = e.records.size() == 1;
+    std::string text;
+    switch (e.kind) {
+        case CompareKind::Devices:
+            text = "АУ ";
+            break;
+        case CompareKind::Objects:
+            text = one ? "объект " : "объекты ";
+            break;
+        case CompareKind::Keys:
+            text = one ? "ключ " : "ключи ";
+            break;
+    }
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t i = 0; i < e.records.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + std::to_string(e.records[i] + 1);
+    if (e.records.size() > kNamed) text += " и еще " + std::to_string(e.records.size() - kNamed);
+    return text;
+}
+
 const char* compareStateText(CompareState state) {
     switch (state) {
         case CompareState::Equal:
@@ -50,6 +72,7 @@ ComparisonRows comparisonRows(const ConsoleOperations& console) {
         r.path = (e.lcp == 0 ? std::string("Пульт") : "LCP " + std::to_string(e.lcp)) + " / " +
                  compareKindText(e.lcp, e.kind);
         r.row = e.record;
+        r.records = compareRecordsText(e);
         r.ours = hex(e.computerKnown, e.computer);
         r.theirs = hex(e.consoleKnown, e.console);
         r.same = e.state == CompareState::Equal;

@@ -29,7 +29,7 @@ enum class ConsolePart { All, ConsoleKeys, Lcp };
 enum class CompareKind { Devices = 1, Objects = 2, Keys = 3 };
 
 enum class CompareState {
-    Equal,         // the checksums agree (objects: and every record read back agrees)
+    Equal,         // the checksums agree and so does every record read back
     Different,     // the checksums or the records differ
     OnlyComputer,  // the database has this LCP, the console has no devices there
     OnlyConsole,   // the console has an LCP the database lacks
@@ -46,13 +46,18 @@ struct CompareEntry {
     bool computerKnown = false;  // the database has this LCP
     std::uint16_t computer = 0;
     CompareState state = CompareState::NotAsked;
-    // Objects whose checksums agree are read back and compared one by one:
-    // the first slot found different, else -1.
+    // The tables are read back and compared record by record: the slots
+    // (0-based, as the database numbers them) that differ or are on one side
+    // only, and the first of them (-1 when none).
+    std::vector<int> records;
     int record = -1;
 };
 
 // The texts of the comparison view.
 const char* compareKindText(int lcp, CompareKind kind);
+// The records of a row as the user counts them: "АУ 3", "объекты 1, 4",
+// "ключи 2, 5, 7 и еще 3"; empty when no record is named.
+std::string compareRecordsText(const CompareEntry& entry);
 const char* compareStateText(CompareState state);
 
 // Where a program on the SD card goes: 0 = the console itself, L = LCP L.
@@ -110,9 +115,9 @@ class ConsoleOperations {
 };
 
 // The comparison as plain rows: the path "LCP 2 / Объекты" ("Пульт / Ключи
-// пульта" for the console's keys), the record found different (objects read
-// back one by one), our checksum and the console's in hex (empty where not
-// known), the verdict, and the tree item to show.
+// пульта" for the console's keys), the records found different, our
+// checksum and the console's in hex (empty where not known), the verdict,
+// and the tree item to show.
 ComparisonRows comparisonRows(const ConsoleOperations& console);
 
 // The console operations of a database, or nullptr for a family without them.

@@ -12,10 +12,11 @@
 namespace tavrin {
 
 struct ComparisonRow {
-    std::string path;    // "LCP 2 / Объекты"
-    int row = -1;        // 0-based record of that item, -1 for the item as a whole
-    std::string ours;    // the database in memory
-    std::string theirs;  // the other side
+    std::string path;     // "LCP 2 / Объекты"
+    int row = -1;         // 0-based record of that item, -1 for the item as a whole
+    std::string records;  // the records that differ as the user counts them ("АУ 3, 5"), or empty
+    std::string ours;     // the database in memory
+    std::string theirs;   // the other side
     bool same = false;
     std::string verdict;    // "Совпадает", "Отличается", ...
     std::int32_t item = 0;  // the tree item to show, 0 for none

@@ -370,6 +370,8 @@ bool CGrid::startEdit(int row) {
     }
     editing_ = row;
     table_->setCurrentRow(row);
+    // How the value is typed (a time's step), where the row says.
+    editor->setToolTip(q(r.hint));
     editor->setGeometry(table_->valueRect(row).adjusted(1, 1, 0, 0));
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);

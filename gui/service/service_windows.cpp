@@ -169,7 +169,7 @@ std::vector<DiffEntry> consoleDifferences(const ComparisonRows& rows, QString* e
             e.ours.clear();
             e.theirs = item;
         } else if (r.verdict == compareStateText(CompareState::Different)) {
-            e.row = r.row >= 0 ? "Запись " + std::to_string(r.row + 1) : "Контрольная сумма";
+            e.row = r.records.empty() ? "Контрольная сумма" : r.records;
         } else {
             e.row = r.verdict;
         }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
+#include "editor/db_diff.h"
 #include "editor/grid_model.h"
 #include "editor/s5/s5_tree.h"
 #include "editor/tree_editor.h"
@@ -235,8 +237,8 @@ TEST_F(S5Editor, AddedDevicesGetTheirTypeAndObject) {
         int command;
         bool alternative;
         int type;
-    } cases[] = {{1151, false, 17}, {1152, false, 24}, {1152, true, 37},
-                 {1178, false, 45}, {1178, true, 84},  {1177, false, 48}};
+    } cases[] = {{1151, false, 17}, {1152, false, 37}, {1152, true, 37}, {1176, false, 39},
+                 {1176, true, 39},  {1178, false, 45}, {1178, true, 84}, {1177, false, 48}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         db->alternativeCodes = c.alternative;
@@ -245,6 +247,8 @@ TEST_F(S5Editor, AddedDevicesGetTheirTypeAndObject) {
         const ItemRef r = decodeItem(tree->currentCode());
         ASSERT_EQ(r.kind, ItemKind::Device);
         EXPECT_EQ(db->lcp(1)->devices[r.slot][dev::kType], c.type);
+        // Every type a command gives is one the device table names.
+        EXPECT_FALSE(nameText(deviceName(db->lcp(1)->devices[r.slot])).empty());
         EXPECT_EQ(db->lcp(1)->devices[r.slot][dev::kObject], o + 1);
         EXPECT_EQ(tree->codeOf(tree->parentOf(tree->current())), objectItem(1, o));
     }
@@ -548,7 +552,7 @@ TEST_F(S5Editor, DependentDeviceRowsAreRebuiltAndWritten) {
             out.push_back(e.text);
         return out;
     };
-    EXPECT_TRUE(grid.modified()) << "zero bytes no list carries are corrected on show";
+    EXPECT_FALSE(grid.modified()) << "showing a record never changes it";
     EXPECT_EQ(entries(row("Срабатывание")).front(), "Внимание");
     EXPECT_EQ(row("Номер группы КДУ"), -1) << "not a member of a group";
     ASSERT_TRUE(grid.commitText(row("Применение"), "охранный"));
@@ -669,3 +673,141 @@ TEST_F(S5Editor, CliTreeParamsAndSetOnAFolder) {
 #endif
 
 }  // namespace
+
+// Showing a record never changes it: a value that no entry of its list
+// carries is shown as it is and stays until the user chooses an entry.
+// A "ВЕРС-ТК" with the flags 0x81 gives its object the fire type, which its
+// "Применение" list does not offer.
+TEST_F(S5Editor, ListValuesNoEntryCarriesAreShownAndKept) {
+    db->AddLcp();
+    const int tk = db->CreateElement(33, 1);
+    const int uop = db->CreateElement(52, 1);
+    DeviceRecord& t = db->lcp(1)->devices[static_cast<std::size_t>(tk)];
+    ASSERT_EQ(t[dev::kFlags], 0x81);
+    t[dev::kParams + 4] = 5;  // "Сообщение шл.1": message 5, which is empty
+    DeviceRecord& u = db->lcp(1)->devices[static_cast<std::size_t>(uop)];
+    u[dev::kParams + 7] = 9;   // "Срабатывание": no entry carries 9
+    u[dev::kParams + 12] = 2;  // "Звуковой": neither yes nor no
+    const DeviceRecord tBefore = t;
+    const DeviceRecord uBefore = u;
+    show();
+    const auto text = [&](const std::string& name) {
+        const int r = grid.findRow(name);
+        return r < 0 ? std::string("-") : grid.rows()[static_cast<std::size_t>(r)].text;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(pick(deviceItem(1, tk)));
+        EXPECT_FALSE(grid.modified());
+        EXPECT_EQ(text("Применение"), "пожарный (нет в списке)");
+        EXPECT_EQ(text("Сообщение шл.1"), "5 (нет в списке)");
+        // Ending an edit that chose nothing keeps the value.
+        EXPECT_TRUE(grid.commitText(grid.findRow("Применение"), text("Применение")));
+        ASSERT_TRUE(pick(deviceItem(1, uop)));
+        EXPECT_FALSE(grid.modified());
+        EXPECT_EQ(text("Срабатывание"), "9 (нет в списке)");
+        EXPECT_EQ(text("Звуковой"), "2 (нет в списке)");
+        ASSERT_TRUE(pick(lcpItem(1)));
+    }
+    EXPECT_EQ(db->lcp(1)->devices[static_cast<std::size_t>(tk)], tBefore);
+    EXPECT_EQ(db->lcp(1)->devices[static_cast<std::size_t>(uop)], uBefore);
+    EXPECT_TRUE(prompter.calls.empty());
+
+    // A choice of the user's is written.
+    ASSERT_TRUE(pick(deviceItem(1, tk)));
+    ASSERT_TRUE(grid.commitText(grid.findRow("Применение"), "охранный"));
+    ASSERT_TRUE(pick(lcpItem(1)));
+    EXPECT_EQ(db->lcp(1)->devices[static_cast<std::size_t>(tk)][dev::kFlags], 0x81 | 0x40);
+}
+
+// Times of an object are kept in ten-minute steps: another minute is refused
+// (the hint names the step), not stored as the step below.
+TEST_F(S5Editor, ObjectTimesTakeWholeTenMinuteSteps) {
+    db->AddLcp();
+    const int o = object(1, "Зона");
+    show();
+    ASSERT_TRUE(pick(objectItem(1, o)));
+    const int day = grid.findRow("Переход на день");
+    ASSERT_GE(day, 0);
+    EXPECT_NE(grid.rows()[static_cast<std::size_t>(day)].hint.find("шаг 10 минут"),
+              std::string::npos);
+    EXPECT_FALSE(grid.commitText(day, "08:05"));
+    EXPECT_TRUE(grid.rows()[static_cast<std::size_t>(day)].error);
+    ASSERT_FALSE(prompter.calls.empty());
+    EXPECT_NE(prompter.calls.back().text.find("шагом 10 минут"), std::string::npos);
+    EXPECT_FALSE(pick(lcpItem(1))) << "the item is kept until the time is corrected";
+    ASSERT_TRUE(grid.commitText(day, "08:10"));
+    EXPECT_EQ(grid.rows()[static_cast<std::size_t>(day)].text, "08:10");
+    ASSERT_TRUE(pick(lcpItem(1)));
+    EXPECT_EQ(db->lcp(1)->objects[static_cast<std::size_t>(o)][obj::kDayTime], 49);
+}
+
+// The object type follows the devices: the grid shows it without an editor,
+// and a database taken from outside (opened, read) is recomputed once, the
+// user being told which types changed. A plain rebuild (as the comparison
+// of two files makes) changes nothing.
+TEST_F(S5Editor, ObjectTypesFollowTheDevicesAndARecomputeIsReported) {
+    db->AddLcp();
+    const int a = object(1, "Склад");
+    const int b = object(1, "Офис");
+    device(1, "Дым", a + 1);  // flags 0x81: the fire type
+    ObjectRecord& oa = db->lcp(1)->objects[static_cast<std::size_t>(a)];
+    ObjectRecord& ob = db->lcp(1)->objects[static_cast<std::size_t>(b)];
+    oa[obj::kFlags] = obj::kFlagMain | 2;  // stale: security
+    ob[obj::kFlags] = 4;                   // stale: monitoring, yet no devices
+    db->modified = 0;
+    show();
+    EXPECT_EQ(oa[obj::kFlags], obj::kFlagMain | 2) << "a rebuild alone changes nothing";
+    EXPECT_TRUE(prompter.calls.empty());
+
+    tree->databaseReplaced();
+    tree->rebuild();
+    EXPECT_EQ(oa[obj::kFlags], obj::kFlagMain | 1);
+    EXPECT_EQ(ob[obj::kFlags], 0);
+    EXPECT_GT(db->modified, 0) << "the recomputed types go to the next save or write";
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].title, "Тип объекта");
+    const std::string& text = prompter.calls[0].text;
+    EXPECT_NE(text.find("Пересчитан тип объектов: 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("LCP 1: Склад (объект 1): охранный -> пожарный"), std::string::npos)
+        << text;
+    // Once only, and nothing to say when the types were right.
+    tree->rebuild();
+    tree->databaseReplaced();
+    tree->rebuild();
+    EXPECT_EQ(prompter.calls.size(), 1u);
+
+    ASSERT_TRUE(pick(objectItem(1, a)));
+    const int type = grid.findRow("Тип объекта");
+    ASSERT_GE(type, 0);
+    EXPECT_FALSE(grid.rows()[static_cast<std::size_t>(type)].editable());
+    EXPECT_EQ(grid.rows()[static_cast<std::size_t>(type)].text, "пожарный");
+}
+
+// The messages node and the console keys node have rows: the messages are
+// edited there, and the comparison of two databases sees them.
+TEST_F(S5Editor, MessagesAndConsoleKeysHaveRowsAndTheComparisonSeesMessages) {
+    db->AddLcp();
+    db->messages[2] = "Pozhar";
+    db->CreateKey();
+    show();
+    ASSERT_TRUE(pick(kItemMessages));
+    ASSERT_EQ(grid.rows().size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(grid.rows()[2].name, "Сообщение 3");
+    EXPECT_EQ(grid.rows()[2].text, "Pozhar");
+    ASSERT_TRUE(grid.commitText(0, "Утечка газа"));
+    ASSERT_TRUE(pick(kItemCommonKeys));
+    EXPECT_EQ(rowNames(grid), std::vector<std::string>{"Ключи"});
+    EXPECT_EQ(grid.rows()[0].text, "1");
+    EXPECT_EQ(db->messages[0], utf8ToCp1251("Утечка газа"));
+
+    DBS5 other(0, ctx);
+    other.AddLcp();
+    other.CreateKey();
+    other.messages[2] = "Pozhar";
+    bool available = false;
+    const std::vector<DiffEntry> d = diffDatabases(*db, other, CreateFamilyTree, &available);
+    ASSERT_TRUE(available);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NE(d[0].path.find("Сообщения"), std::string::npos) << formatDiffEntry(d[0]);
+    EXPECT_EQ(d[0].row, "Сообщение 1");
+}

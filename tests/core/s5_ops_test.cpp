@@ -343,11 +343,13 @@ TEST_F(S5Ops, DustinessFileNamesOnlyDevicesTheDatabaseHas) {
     EXPECT_EQ(records[1].secondText(), "");  // no device in slot 7
     EXPECT_EQ(records[2].firstText(), "LCP 5");
     EXPECT_EQ(records[2].secondText(), "");  // no LCP 5
-    // Detectors of the table only.
+    // The smoke sensors only (types 17 and 26), not every detector.
     db->CreateElement(49, 1);
     db->CreateElement(26, 1);
     db->CreateElement(37, 1);
+    db->CreateElement(12, 1);
     EXPECT_EQ(db->SensorCount(0), 3);
+    EXPECT_EQ(db->SensorCount(1), 3);
     EXPECT_EQ(db->SensorCount(2), 0);
 }
 

@@ -197,8 +197,62 @@ TEST(S5CliOps, SdCardClockEventsAndUsage) {
 
     // Refused before the console is asked.
     EXPECT_EQ(runCli(dir.path(), "clear-events some" + port).status, 1);
-    EXPECT_EQ(runCli(dir.path(), "compare" + port).status, 1);
+    EXPECT_EQ(runCli(dir.path(), "compare" + port).status, 2);
     EXPECT_EQ(runCli(dir.path(), "compare db --family k2" + port).status, kResultNotImplemented);
     EXPECT_EQ(runCli(dir.path(), "read-archive ../x.dat" + port).status, 10);
     EXPECT_EQ(runCli(dir.path(), "read-db --family s5 --keys -o x" + port).status, 1);
+}
+
+// A console database written byte by byte from the record layout, not by
+// our classes: one "ВЕРС-ДИП" in LCP 1 named "AB". The comparison exits as
+// diff does: 0 equal, 1 different (a rename by two swapped letters, which
+// no sum sees), 2 not compared; a record of the console that fails its own
+// checksum is a failure of the exchange (17), not a difference.
+TEST(S5CliOps, CompareExitsLikeDiffAgainstAConsoleWrittenByHand) {
+    test::TempDir dir;
+    const auto device = [](char first, char second, std::uint8_t checksumLow) {
+        std::string r(63, '\0');
+        r[1] = 0x11;                     // type 17
+        r[2] = 0x08;                     // class: a detector
+        r[3] = static_cast<char>(0x81);  // flags
+        r[41] = first;                   // name, blank-padded to 20 bytes
+        r[42] = second;
+        for (int i = 43; i <= 60; ++i)
+            r[static_cast<std::size_t>(i)] = ' ';
+        // 0x11 + 0x08 + 0x81 + 0x41 + 0x42 + 18 * 0x20 = 0x035D; its two's complement.
+        r[61] = static_cast<char>(checksumLow);
+        r[62] = static_cast<char>(0xFC);
+        return r;
+    };
+    const auto folder = [&](const std::string& name, const std::string& au) {
+        fs::create_directories(dir.path() / name);
+        std::ofstream(dir.path() / name / "DBAU.001", std::ios::binary) << au;
+        std::ofstream(dir.path() / name / "Keys.conf", std::ios::binary);
+        std::ofstream(dir.path() / name / "Soob.conf", std::ios::binary) << std::string(64, '\0');
+    };
+    folder("console", device('A', 'B', 0xA3));
+    folder("db", device('A', 'B', 0xA3));
+    folder("swapped", device('B', 'A', 0xA3));
+    folder("broken", device('A', 'B', 0xA4));
+    {
+        test::SimProcess sim({"--family", "s5", "--db", (dir.path() / "console").string(), "--idle",
+                              "5", "--repeat", "200"});
+        ASSERT_TRUE(sim.started());
+        const std::string port = " --port '" + sim.path() + "'";
+        CliRun r = runCli(dir.path(), "compare db" + port);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("LCP 1 / АУ\t\t035D\t035D\tСовпадает\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Базы совпадают\n"), std::string::npos) << r.out;
+        r = runCli(dir.path(), "compare swapped" + port);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("LCP 1 / АУ\tАУ 1\t035D\t035D\tОтличается\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(runCli(dir.path(), "compare" + port).status, 2);
+    }
+    test::SimProcess sim({"--family", "s5", "--db", (dir.path() / "broken").string(), "--idle", "5",
+                          "--repeat", "200"});
+    ASSERT_TRUE(sim.started());
+    const CliRun r = runCli(dir.path(), "compare db --port '" + sim.path() + "'");
+    EXPECT_EQ(r.status, kResultRecordChecksum) << r.out;
+    EXPECT_EQ(r.out.find("Отличается"), std::string::npos) << r.out;
 }

@@ -2,6 +2,7 @@
 // tavrin-panelsim: the comparison, the journal, the archive, dustiness, the
 // SD card, the program replacement, the clock and clearing events.
 #include <algorithm>
+#include <array>
 
 #include "files/dust_file.h"
 #include "files/journal_file.h"
@@ -75,6 +76,72 @@ TEST(S5ConsoleOpsE2E, CompareSeesARenamedObjectTheChecksumsMiss) {
     ASSERT_EQ(c.db->CompareWithDevice(progress), kResultOk);
     rows = c.db->comparison();
     EXPECT_EQ(findEntry(rows, 3, CompareKind::Devices)->state, CompareState::Different);
+}
+
+// Two bytes of a record trading places leave every byte sum as it was: a
+// device renamed by swapping two letters, two device parameters swapped, a
+// key owner with two letters swapped. The records read back name them.
+TEST(S5ConsoleOpsE2E, CompareSeesSwappedBytesInEveryKindOfRecord) {
+    S5Ops c({"--lcps", "2", "--records", "3"});
+    ASSERT_TRUE(c.sim.started());
+    NullProgress progress;
+    ASSERT_EQ(c.db->ReadFromDevice(progress), kResultOk);
+    const auto swap = [](std::uint8_t* bytes, std::size_t a, std::size_t b) {
+        ASSERT_NE(bytes[a], bytes[b]) << "a swap of equal bytes changes nothing";
+        std::swap(bytes[a], bytes[b]);
+    };
+    const std::uint16_t sums[] = {c.db->LcpChecksum(1, 1), c.db->LcpChecksum(2, 1),
+                                  c.db->LcpChecksum(2, 3), c.db->CommonKeysChecksum()};
+    const auto sumsNow = [&] {
+        return std::array<std::uint16_t, 4>{c.db->LcpChecksum(1, 1), c.db->LcpChecksum(2, 1),
+                                            c.db->LcpChecksum(2, 3), c.db->CommonKeysChecksum()};
+    };
+    s5::DeviceRecord& renamed = c.db->lcp(1)->devices[2];
+    swap(renamed.data(), s5::dev::kName, s5::dev::kName + 1);
+    s5::DeviceRecord& params = c.db->lcp(2)->devices[1];
+    std::size_t other = s5::dev::kParams + 1;
+    while (other < s5::dev::kParams + s5::dev::kParamsSize &&
+           params[other] == params[s5::dev::kParams])
+        ++other;
+    ASSERT_LT(other, s5::dev::kParams + s5::dev::kParamsSize) << "two parameters that differ";
+    swap(params.data(), s5::dev::kParams, other);
+    swap(c.db->lcp(2)->keys[0].data(), s5::key::kOwner, s5::key::kOwner + 1);
+    swap(c.db->commonKeys[1].data(), s5::key::kOwner, s5::key::kOwner + 1);
+    const std::array<std::uint16_t, 4> after = sumsNow();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], sums[i]) << "the swaps must be ones the sums cannot see";
+    ASSERT_EQ(c.db->CompareWithDevice(progress), kResultOk);
+    const auto rows = c.db->comparison();
+    struct Case {
+        int lcp;
+        CompareKind kind;
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {0, CompareKind::Keys, {1}}, {1, CompareKind::Devices, {2}}, {1, CompareKind::Objects, {}},
+        {1, CompareKind::Keys, {}},  {2, CompareKind::Devices, {1}}, {2, CompareKind::Objects, {}},
+        {2, CompareKind::Keys, {0}},
+    };
+    for (const Case& k : cases) {
+        const CompareEntry* e = findEntry(rows, k.lcp, k.kind);
+        ASSERT_NE(e, nullptr) << k.lcp;
+        EXPECT_EQ(e->records, k.records) << k.lcp << " " << static_cast<int>(k.kind);
+        EXPECT_EQ(e->state, k.records.empty() ? CompareState::Equal : CompareState::Different)
+            << k.lcp << " " << static_cast<int>(k.kind);
+    }
+    const CompareEntry* device = findEntry(rows, 1, CompareKind::Devices);
+    EXPECT_EQ(device->console, device->computer) << "the sums cannot see a swap";
+    EXPECT_EQ(compareRecordsText(*device), "АУ 3");
+    EXPECT_EQ(c.db->itemOfCompareEntry(*device), s5::deviceItem(1, 2));
+    EXPECT_EQ(c.db->itemOfCompareEntry(*findEntry(rows, 0, CompareKind::Keys)),
+              s5::commonKeyItem(1));
+
+    // A record more on the computer's side: named by its slot.
+    const int added = c.db->NewLcpKey(1);
+    ASSERT_GE(added, 0);
+    ASSERT_EQ(c.db->CompareWithDevice(progress), kResultOk);
+    EXPECT_EQ(findEntry(c.db->comparison(), 1, CompareKind::Keys)->records,
+              std::vector<int>{added});
 }
 
 TEST(S5ConsoleOpsE2E, CompareNamesLcpsOnOneSideOnlyAndLcpsOutOfReach) {

@@ -147,6 +147,7 @@ class CompareWindowTest : public QObject {
             ComparisonRow r;
             r.path = path;
             r.row = record;
+            if (record >= 0) r.records = "объект " + std::to_string(record + 1);
             r.ours = ours;
             r.theirs = theirs;
             r.same = state == CompareState::Equal;
@@ -173,7 +174,7 @@ class CompareWindowTest : public QObject {
         using K = DiffEntry::Kind;
         const Expected expected[] = {
             {K::Changed, "Контрольная сумма", {kNoItem, 7}},
-            {K::Changed, "Запись 3", {kNoItem, 9}},
+            {K::Changed, "объект 3", {kNoItem, 9}},
             {K::Removed, "", {kNoItem, 11}},
             {K::Added, "", {}},
             {K::Changed, "Нет связи с LCP", {kNoItem, 13}},

@@ -99,6 +99,10 @@ class TestS5PanelsimOps : public QObject {
         QVERIFY(db);
 
         frame.runCommand(kCmdReadAll);
+        // Object types the console's devices do not give are recomputed once
+        // the tree takes the database, and the user is told which.
+        std::erase_if(prompter.calls,
+                      [](const auto& c) { return c.title == std::string("Тип объекта"); });
         for (const auto& c : prompter.calls)
             qWarning("%s", c.text.c_str());
         QVERIFY(prompter.calls.empty());
@@ -106,6 +110,11 @@ class TestS5PanelsimOps : public QObject {
         QVERIFY(db->databaseValid);
         QCOMPARE(db->lcpCount(), 2);
         QVERIFY(!db->link().running());
+        // The console's records as they are (a read the tree is not given
+        // reviews nothing), to compare with.
+        NullProgress quiet;
+        QCOMPARE(db->ReadFromDevice(quiet), 0);
+        db->ClosePort();
 
         // One letter of an object's name one step on: the object sums stay.
         s5::ObjectRecord& o = db->lcp(2)->objects[1];
@@ -119,7 +128,7 @@ class TestS5PanelsimOps : public QObject {
         QTableWidget* table = compare->table();
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 0)->text(), u("LCP 2 / Объекты"));
-        QCOMPARE(table->item(0, 1)->text(), u("Запись 2"));
+        QCOMPARE(table->item(0, 1)->text(), u("объект 2"));
         QCOMPARE(table->item(0, 2)->text(), table->item(0, 3)->text());
         QCOMPARE(compare->noteLabel()->text().count(u(", ")), 5);
         const QPoint at = table->visualItemRect(table->item(0, 0)).center();
@@ -177,6 +186,11 @@ class TestS5PanelsimOps : public QObject {
 
         frame.runCommand(kCmdReadAll);
         QCOMPARE(frame.statusText(), u("Команда выполнена"));
+        // The console's records as they are, not the object types the tree
+        // recomputed from the devices, so that one change is written.
+        NullProgress quiet;
+        QCOMPARE(db->ReadFromDevice(quiet), 0);
+        db->ClosePort();
         QVERIFY(db->SaveToDisk(pathToUtf8(dir / "before")));
         s5::ObjectRecord& o = db->lcp(2)->objects[1];
         o[s5::obj::kName + 1] = static_cast<std::uint8_t>(o[s5::obj::kName + 1] + 1);
@@ -223,7 +237,8 @@ class TestS5PanelsimOps : public QObject {
         QVERIFY(db->SaveToDisk(pathToUtf8(dir / "open")));
         QVERIFY(folderFiles(dir / "open") == folderFiles(dir / "changed"));
         QVERIFY(folderFiles(dir / "changed") != folderFiles(dir / "before"));
-        frame.runCommand(kCmdReadAll);
+        QCOMPARE(db->ReadFromDevice(quiet), 0);
+        db->ClosePort();
         QVERIFY(db->SaveToDisk(pathToUtf8(dir / "after")));
         QVERIFY(folderFiles(dir / "after") == folderFiles(dir / "before"));
 

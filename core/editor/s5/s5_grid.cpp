@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/text.h"
 #include "families/s5/dbs5.h"
 
 namespace tavrin {
@@ -20,7 +21,6 @@ enum Field {
     fOffDelay,
     fBlocked,
     fMainObject,
-    fObjectType,
     fAutoStart,
     fCondition,
     fUse,  // "Применение" of a ТК3 or КТМ: object type bits 6/5 of the flags
@@ -29,7 +29,8 @@ enum Field {
     fRightArm,
     fRightDisarm,
     fRightAccess,
-    fParamBase = 200,  // fParamBase + n: device parameter byte dev::kParams + n
+    fParamBase = 200,    // fParamBase + n: device parameter byte dev::kParams + n
+    fMessageBase = 300,  // fMessageBase + i: the console's message text i
 };
 
 // Device parameter bytes (offsets from dev::kParams) of the rows by type.
@@ -53,6 +54,7 @@ struct S5Work : GridWork {
     DeviceRecord dev{};
     ObjectRecord object{};
     KeyRecord key{};
+    std::array<std::string, kMessages> messages;  // 8-bit, empty = absent
     int lcpCount = 0;
     int version = -1;
     int counts[3] = {};
@@ -80,26 +82,37 @@ GridRow numberRow(const std::string& name, int field, int value, int maximum) {
     return r;
 }
 
-GridRow listRow(const std::string& name, int field, ValueList list, std::int32_t value,
-                int defaultEntry = 0) {
+// A value that no entry of its list carries: shown as it is, never
+// replaced by a default. The records come from the console and from other
+// programs; showing one must not change it, so such a value stays until the
+// user chooses an entry.
+std::string unlistedText(std::int32_t value) {
+    return std::to_string(value) + " (нет в списке)";
+}
+
+GridRow listRow(const std::string& name, int field, ValueList list, std::int32_t value) {
     GridRow r;
     r.name = name;
     r.kind = EditorKind::List;
     r.field = field;
     r.value = value;
     r.list = std::move(list);
-    r.defaultEntry = defaultEntry;
+    r.keepsUnlisted = true;
     const int i = r.list.indexOfValue(value);
-    if (i >= 0) r.text = r.list.entries[static_cast<std::size_t>(i)].text;
+    r.text = i >= 0 ? r.list.entries[static_cast<std::size_t>(i)].text : unlistedText(value);
     return r;
 }
 
+// The times of an object are kept in ten-minute steps from midnight.
+constexpr int kTimeStep = 10;
+
 GridRow timeRow(const std::string& name, int field, int steps) {
-    // Stored in ten-minute steps from midnight.
     GridRow r;
     r.name = name;
     r.kind = EditorKind::Time;
     r.field = field;
+    r.minuteStep = kTimeStep;
+    r.hint = "ЧЧ:ММ, шаг 10 минут";
     r.value = steps * 10;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", (steps * 10) / 60 % 24, (steps * 10) % 60);
@@ -245,6 +258,12 @@ std::unique_ptr<GridWork> S5Grid::load(const DBase& base, ItemCode code, bool) {
             if (!d || !d->keyUsed(w->ref.slot)) return nullptr;
             w->key = d->keys[static_cast<std::size_t>(w->ref.slot)];
             break;
+        case ItemKind::Messages:
+            w->messages = db->messages;
+            break;
+        case ItemKind::CommonKeys:
+            w->counts[2] = db->commonKeyCount;
+            break;
         case ItemKind::CommonKey:
             if (w->ref.slot < 0 || w->ref.slot >= kCommonKeys ||
                 !db->commonKeyUsed[static_cast<std::size_t>(w->ref.slot)])
@@ -271,6 +290,19 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
             rows.back().describesPanel = true;
             rows.push_back(readOnly("Количество LCP", number(w.lcpCount)));
             break;
+        case ItemKind::Messages:
+            // The texts the devices' message rows offer, by number.
+            for (int i = 0; i < kMessages; ++i) {
+                const std::string& m = w.messages[static_cast<std::size_t>(i)];
+                GridRow r = textRow("Сообщение " + number(i + 1),
+                                    {reinterpret_cast<const std::uint8_t*>(m.data()), m.size()});
+                r.field = fMessageBase + i;
+                rows.push_back(std::move(r));
+            }
+            break;
+        case ItemKind::CommonKeys:
+            rows.push_back(readOnly("Ключи", number(w.counts[2])));
+            break;
         case ItemKind::Lcp: {
             char code[24];
             std::snprintf(code, sizeof code, "Код = %02d", w.version);
@@ -291,11 +323,16 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
             if (const LcpDatabase* d = db.lcp(w.ref.lcp); d && d->objectUsed(o[obj::kParent] - 1))
                 parent = nameText(objectName(d->objects[o[obj::kParent] - 1u]));
             rows.push_back(readOnly("Головной объект", parent));
-            if (o[obj::kFlags] & obj::kFlagVirtual)
+            // The type follows the devices of the object and of those under
+            // it (recomputed on every change of them): shown, not edited.
+            if (o[obj::kFlags] & obj::kFlagVirtual) {
                 rows.push_back(readOnly("Тип объекта", "виртуальный"));
-            else
-                rows.push_back(listRow("Тип объекта", fObjectType, gridValueList(1044),
-                                       o[obj::kFlags] & obj::kTypeMask));
+            } else {
+                const ValueList& types = gridValueList(1044);
+                const int t = types.indexOfValue(o[obj::kFlags] & obj::kTypeMask);
+                rows.push_back(readOnly(
+                    "Тип объекта", t >= 0 ? types.entries[static_cast<std::size_t>(t)].text : ""));
+            }
             rows.push_back(numberRow("Задержка срабатывания, сек.", fDelay, o[obj::kDelay], 255));
             rows.push_back(timeRow("Переход на день", fDayTime, o[obj::kDayTime]));
             rows.push_back(timeRow("Переход на ночь", fNightTime, o[obj::kNightTime]));
@@ -364,8 +401,10 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
                     const int use = (flags & dev::kFlagTypeBit2)   ? 1
                                     : (flags & dev::kFlagTypeBit4) ? 0
                                                                    : -1;
-                    GridRow useRow = listRow("Применение", fUse, gridValueList(1054), use,
-                                             gridValueList(1054).indexOfValue(0));
+                    GridRow useRow = listRow("Применение", fUse, gridValueList(1054), use);
+                    // Neither bit: the device gives its object the fire type,
+                    // which the list does not offer; kept as it is.
+                    if (use < 0) useRow.text = "пожарный (нет в списке)";
                     useRow.rebuildsRows = true;
                     rows.push_back(useRow);
                     const ValueList& types = gridValueList(use == 1 ? 1053 : 1012);
@@ -397,14 +436,14 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
                         paramRow("Срабатывание", pb::kTrigger + i,
                                  gridValueList(security ? 1053 : 1049));
                     GridRow inGroup = listRow("Входит в группу КДУ", fParamBase + pb::kInGroup,
-                                              yesNo, param(pb::kInGroup), yesNo.indexOfValue(0));
+                                              yesNo, param(pb::kInGroup));
                     inGroup.rebuildsRows = true;
                     rows.push_back(inGroup);
                     // The group number means something only for a member of a group.
                     if (param(pb::kInGroup) == 1)
                         paramRow("Номер группы КДУ", pb::kGroup, gridValueList(1052));
-                    rows.push_back(listRow("Звуковой", fParamBase + pb::kSound, yesNo,
-                                           param(pb::kSound), yesNo.indexOfValue(0)));
+                    rows.push_back(
+                        listRow("Звуковой", fParamBase + pb::kSound, yesNo, param(pb::kSound)));
                     break;
                 }
                 case S5DeviceKind::CallPoint:
@@ -449,6 +488,10 @@ void S5Grid::applyRow(GridWork& work, const GridRow& r) {
     auto setBits = [](std::uint8_t& byte, std::uint8_t mask, std::uint8_t bits) {
         byte = static_cast<std::uint8_t>((byte & ~mask) | (bits & mask));
     };
+    if (r.field >= fMessageBase && r.field < fMessageBase + kMessages) {
+        w.messages[static_cast<std::size_t>(r.field - fMessageBase)] = utf8ToCp1251(r.text);
+        return;
+    }
     if (r.field >= fParamBase && r.field < fParamBase + static_cast<int>(dev::kParamsSize)) {
         w.dev[dev::kParams + static_cast<std::size_t>(r.field - fParamBase)] = v;
         return;
@@ -462,9 +505,6 @@ void S5Grid::applyRow(GridWork& work, const GridRow& r) {
             break;
         case fMainObject:
             setBits(w.object[obj::kFlags], obj::kFlagMain, v ? obj::kFlagMain : 0);
-            break;
-        case fObjectType:
-            setBits(w.object[obj::kFlags], obj::kTypeMask, v);
             break;
         case fDelay:
             w.object[obj::kDelay] = v;
@@ -584,6 +624,8 @@ void S5Grid::store(DBase& base, const GridWork& work) {
             if (d && d->deviceUsed(w.ref.slot)) {
                 d->devices[slot] = w.dev;
                 d->changed = true;
+                // The use of a device chooses the type bit it gives its object.
+                db->MarkObjects();
             }
             break;
         case ItemKind::Key:
@@ -591,6 +633,9 @@ void S5Grid::store(DBase& base, const GridWork& work) {
                 d->keys[slot] = w.key;
                 d->changed = true;
             }
+            break;
+        case ItemKind::Messages:
+            db->messages = w.messages;
             break;
         case ItemKind::CommonKey:
             if (w.ref.slot >= 0 && w.ref.slot < kCommonKeys && db->commonKeyUsed[slot]) {

@@ -6,7 +6,11 @@
 // full number and rights; an object's check lists "Связанные АУ" and
 // "Подчиненные объекты" (both editable) and a key's "Связанные объекты"
 // (shown only). Rows that depend on another row ("Применение",
-// "Входит в группу КДУ") are derived again when it changes.
+// "Входит в группу КДУ") are derived again when it changes. A list value
+// that no entry carries is shown as it is and kept; the object type is
+// shown, not edited (it follows the devices); object times take whole
+// ten-minute steps. The messages node edits the console's 16 message
+// texts, the console keys node shows their count.
 #pragma once
 
 #include "editor/grid_model.h"

@@ -74,6 +74,15 @@ constexpr AddDevice kAddDevices[] = {
     {1159, "ВЕРС-УОП", 52, 52},
 };
 
+// The type a new device gets. A code the device type table does not know
+// would give a device without name, class or flags that the console cannot
+// place ("ВЕРС-ИПР" as 24, "ВЕРС-ИПГ" as 15): such a command always gives
+// its alternative code, which the table knows. The others take theirs when
+// the database uses the alternative codes.
+std::uint8_t addedDeviceType(const AddDevice& d, bool alternativeCodes) {
+    return alternativeCodes || !deviceType(d.code) ? d.alternative : d.code;
+}
+
 MenuItem addDeviceMenu() {
     MenuItem sub{0, "Добавить устройство", true, {}};
     for (const AddDevice& d : kAddDevices)
@@ -105,6 +114,13 @@ bool S5Tree::isKeyItem(ItemCode code) const {
 }
 
 // ---- Build -------------------------------------------------------------------------
+
+void S5Tree::reviewDatabase(TreeEditor& tree) {
+    DBS5* db = s5db(tree.database());
+    if (!db) return;
+    const std::string changed = db->objectTypeChangesText(db->ReviewObjectTypes());
+    if (!changed.empty()) tree.prompter().message(changed, "Тип объекта", PromptIcon::Information);
+}
 
 void S5Tree::build(TreeEditor& tree, ItemCode remembered) {
     DBS5* db = s5db(tree.database());
@@ -268,7 +284,7 @@ bool S5Tree::runCommand(TreeEditor& tree, int command) {
         default:
             for (const AddDevice& d : kAddDevices) {
                 if (d.command != command) continue;
-                addDevice(tree, db->alternativeCodes ? d.alternative : d.code);
+                addDevice(tree, addedDeviceType(d, db->alternativeCodes));
                 return true;
             }
             return false;

@@ -50,6 +50,10 @@ class S5Tree : public FamilyTree {
     std::unique_ptr<FamilyGrid> makeGrid() const override;
     ItemCode rootRuleCode(ItemCode code) const override { return code; }
     bool isKeyItem(ItemCode code) const override;
+    // A database taken from outside (opened, read): its object types are
+    // recomputed from the devices, and the user is told which ones that
+    // changed. Edits recompute them as they go.
+    void reviewDatabase(TreeEditor& tree) override;
 
   private:
     void addLcp(TreeEditor& tree);

@@ -205,4 +205,68 @@ int DBS5::CheckDatabase(ReportList* remarks, ReportList* deviceList, ReportList*
     return outcome;
 }
 
+// ---- Object types of a database taken from outside ------------------------------------
+
+namespace {
+
+// The object types as the grid names them (a bit set: 1 fire, 2 security,
+// 4 monitoring).
+const char* objectTypeText(int type) {
+    static const char* const kTexts[] = {"не определено",
+                                         "пожарный",
+                                         "охранный",
+                                         "пожарный-охранный",
+                                         "контрольный",
+                                         "пожарно-контрольный",
+                                         "охранно-контрольный",
+                                         "пожарный-охранно-контрольный"};
+    return kTexts[type & obj::kTypeMask];
+}
+
+}  // namespace
+
+std::vector<DBS5::ObjectTypeChange> DBS5::ReviewObjectTypes() {
+    std::vector<ObjectTypeChange> changes;
+    std::array<std::array<std::uint8_t, kSlots>, kLcpTableSize> before{};
+    for (int l = 1; l <= kMaxLcps; ++l) {
+        if (const LcpDatabase* d = lcp(l)) {
+            for (int j = 0; j < kSlots; ++j)
+                before[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] =
+                    d->objects[static_cast<std::size_t>(j)][obj::kFlags] & obj::kTypeMask;
+        }
+    }
+    MarkObjects();
+    for (int l = 1; l <= kMaxLcps; ++l) {
+        LcpDatabase* d = lcp(l);
+        if (!d) continue;
+        for (int j = 0; j < kSlots; ++j) {
+            const int was = before[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)];
+            const int now = d->objects[static_cast<std::size_t>(j)][obj::kFlags] & obj::kTypeMask;
+            if (was == now || !d->objectUsed(j)) continue;
+            changes.push_back({l, j, was, now});
+            d->changed = true;
+        }
+    }
+    if (!changes.empty()) ++modified;
+    return changes;
+}
+
+std::string DBS5::objectTypeChangesText(const std::vector<ObjectTypeChange>& changes) const {
+    if (changes.empty()) return {};
+    std::string text = "Тип объекта задают его устройства. Пересчитан тип объектов: " +
+                       num(static_cast<int>(changes.size())) + "; в прибор уйдет новый тип.";
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < changes.size() && i < kNamed; ++i) {
+        const ObjectTypeChange& c = changes[i];
+        const LcpDatabase* d = lcp(c.lcp);
+        const std::string name =
+            d ? nameText(objectName(d->objects[static_cast<std::size_t>(c.slot)])) : std::string();
+        text += "\n" + where(c.lcp, name) + " (объект " + num(c.slot + 1) +
+                "): " + objectTypeText(c.before) + " -> " + objectTypeText(c.after);
+    }
+    if (changes.size() > kNamed)
+        text += "\n... и еще " + num(static_cast<int>(changes.size() - kNamed));
+    return text;
+}
+
 }  // namespace tavrin

@@ -115,6 +115,20 @@ class DBS5 : public DBase, public ConsoleOperations {
     // Recomputes the type bits (0..2) of every object from its devices, its
     // children and the objects linked to it from other LCPs.
     void MarkObjects();
+    // An object whose type a recompute changed (type bits 0..2 before and after).
+    struct ObjectTypeChange {
+        int lcp = 0;
+        int slot = 0;
+        int before = 0;
+        int after = 0;
+    };
+    // MarkObjects on a database taken from outside (loaded or read): the
+    // types it held that the devices do not give. A change counts as an edit
+    // (the LCP changed, the modification counter raised): the next save or
+    // write carries the recomputed types.
+    std::vector<ObjectTypeChange> ReviewObjectTypes();
+    // The message that names those changes (empty when none).
+    std::string objectTypeChangesText(const std::vector<ObjectTypeChange>& changes) const;
     // True when the walk from object A (through parents and cross-LCP links)
     // meets object B; the walk starts at A itself.
     bool IsDescendant(int lcpA, int objectA, int lcpB, int objectB) const;
@@ -143,7 +157,9 @@ class DBS5 : public DBase, public ConsoleOperations {
     int savedCommonKeyCount = 0;
     bool commonKeysNeedPacking = false;
     bool commonKeysChanged = false;
-    // The alternative device codes of the "Добавить устройство" menu.
+    // The alternative device codes of the "Добавить устройство" menu. Off,
+    // a command whose own code the device type table does not know still
+    // gives its alternative ("ВЕРС-ИПР" 37, "ВЕРС-ИПГ" 39).
     bool alternativeCodes = false;
     // The folder last loaded from or saved to (files read from the console
     // go there); empty when none.
@@ -236,8 +252,8 @@ class DBS5 : public DBase, public ConsoleOperations {
     // Writes the dustiness file (program folder, kind 0); false when it
     // cannot be written.
     bool SaveDustinessFile();
-    // Sensors whose dustiness the console reports (the smoke detectors of
-    // the device table) in LCP L, or in every LCP for 0.
+    // Sensors whose dustiness the console reports (the smoke sensors:
+    // devices of type 17 or 26) in LCP L, or in every LCP for 0.
     int SensorCount(int lcpNumber) const;
 
     // The dustiness list of the last read: LCP, device slot, value.

@@ -17,10 +17,22 @@ namespace {
 constexpr const char* kDustTitle = "Чтение запыленности";
 constexpr const char* kNoSensors = "В базе данных нет датчиков!";
 
-// The detectors of the device table: the types that report their dustiness.
+// The smoke sensors: the device types whose dustiness the console keeps.
 bool isSensor(const DeviceRecord& r) {
-    const DeviceType* t = deviceType(r[dev::kType]);
-    return t && t->deviceClass == 8;
+    return r[dev::kType] == 17 || r[dev::kType] == 26;
+}
+
+// The devices of LCP L (every LCP for 0): at most one value each can come.
+int deviceTotal(const DBS5& db, int lcpNumber) {
+    int n = 0;
+    for (int l = 1; l <= kMaxLcps; ++l) {
+        if (lcpNumber != 0 && l != lcpNumber) continue;
+        if (const LcpDatabase* d = db.lcp(l)) {
+            for (int j = 0; j < d->deviceCount; ++j)
+                if (d->deviceUsed(j)) ++n;
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -75,10 +87,13 @@ int DBS5::ReadDustiness(Progress& progress, int lcpNumber) {
         FinishOperation();
         return kResultPortNotOpen;
     }
-    progress.setRange(0, sensors);
+    // The console may report a value for a device of another type too: it
+    // is kept (named by its device), one value a device at most.
+    const int capacity = deviceTotal(*this, lcpNumber);
+    progress.setRange(0, capacity);
     progress.setPosition(0);
     progress.setVisible(true);
-    dustinessCapacity = static_cast<std::size_t>(sensors);
+    dustinessCapacity = static_cast<std::size_t>(capacity);
     int result = kResultOk;
     if (lcpNumber != 0) {
         result = ReadLcpDustiness(lcpNumber);
