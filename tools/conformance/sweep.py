@@ -12,6 +12,10 @@ Invariant checked for every run:
                  result line, and every file the user had is unchanged and no
                  destination file is left behind.
 
+A failed write is also told apart by what it left in the panel: "kept"
+(the old database), "written" (the new one) or "partly" (something in
+between: the failure must then say so; today that is reported, not judged).
+
 Prints a table operation x fault -> outcome counts and lists each violation
 (operation, fault, position, what happened). Exit status: 0 when no case
 violated the invariant, 1 otherwise.
@@ -215,7 +219,8 @@ def judge(run, op, code, out, err, before, after, destinations):
 
 class Op:
     def __init__(self, name, args, check, prepare=None, destinations=(), sim_args=(),
-                 timeout=150):
+                 timeout=150, panel=None):
+        self.panel = panel
         self.name, self.args, self.check_fn = name, args, check
         self.prepare = prepare
         self.destinations = list(destinations)
@@ -238,6 +243,11 @@ def run_case(env, family, base_sim_args, op, fault, seed=None):
         run.stop_sim()
         after = {k: v for k, v in snapshot(run.dir).items() if not k.startswith(".")}
         outcome, why = judge(run, op, code, out, err, before, after, op.destinations)
+        if op.panel and code not in (0, None) and not why:
+            # What a failed write left in the panel: its old database, the
+            # new one, or a part of the new one.
+            state = op.panel(run)
+            outcome += {True: " kept", False: " partly", None: " written"}[state]
         return outcome, why, took
     finally:
         run.cleanup()
@@ -288,6 +298,15 @@ def s5_check_write_db(run, out):
         return "the console holds %s, the folder %s" % (sorted(got), sorted(exp)) \
             if got.keys() != exp.keys() else "the console's records differ from the folder's"
     return None
+
+
+def s5_panel_state(run):
+    """True: the console kept its database; None: it holds the new one;
+    False: something in between."""
+    got = s5_db_files(run.dump)
+    if got == s5_db_files(run.console_db):
+        return True
+    return None if s5_check_write_db(run, "") is None else False
 
 
 def s5_check_compare(run, out):
@@ -357,7 +376,7 @@ def s5_ops():
         Op("read-db", lambda r: ["read-db", "--family", "s5", "-o", "out"], s5_check_read_db,
            s5_console_folder, ["out"]),
         Op("write-db", lambda r: ["write-db", "db", "--family", "s5", "--yes"],
-           s5_check_write_db, s5_prepare_other, ["backups"]),
+           s5_check_write_db, s5_prepare_other, ["backups"], panel=s5_panel_state),
         Op("compare", lambda r: ["compare", "db"], s5_check_compare, s5_prepare_same),
         Op("read-journal", lambda r: ["read-journal", "--family", "s5", "--db", "db", "-o",
                                       "j.vsj"], s5_check_journal, s5_prepare_same,
@@ -425,6 +444,14 @@ def k2_check_write_db(run, out):
         "the panel's memory differs from the database written"
 
 
+def k2_panel_state(run):
+    before = run.path(".before")
+    run.env.offline("k2", ["--detectors", "3"], before)
+    if read(run.dump) == read(before):
+        return True
+    return None if k2_check_write_db(run, "") is None else False
+
+
 def k2_prepare_source(run):
     shutil.copy(run.env.k2_source, run.path("db.bta"))
 
@@ -438,7 +465,7 @@ def k2_ops():
         Op("read-db", lambda r: ["read-db", "-o", "out.bta"], k2_check_read_db, None,
            ["out.bta"], ["--demo"]),
         Op("write-db", lambda r: ["write-db", "db.bta", "--yes"], k2_check_write_db,
-           k2_prepare_source, ["backups"], ["--detectors", "3"]),
+           k2_prepare_source, ["backups"], ["--detectors", "3"], panel=k2_panel_state),
         Op("read-journal", lambda r: ["read-journal", "-o", "j.tvj"], no_check, None,
            ["j.tvj"], ["--demo", "--journal", "30"]),
         Op("set-time", lambda r: ["set-time"], no_check),
@@ -469,6 +496,14 @@ def r7_check_write_db(run, out):
         "the panel's memory differs from the database written"
 
 
+def r7_panel_state(run):
+    before = run.path(".before")
+    run.env.offline("r7", ["--address", "1"], before)
+    if read(run.dump)[:38 * 2047] == read(before)[:38 * 2047]:
+        return True
+    return None if r7_check_write_db(run, "") is None else False
+
+
 def r7_prepare_source(run):
     shutil.copy(run.env.r7_source, run.path("db.bor"))
 
@@ -478,7 +513,7 @@ def r7_ops():
         Op("read-db", lambda r: ["read-db", "--family", "r7", "-o", "out.bor"], r7_check_read_db,
            lambda r: r.sim_args.extend(["--db", r.env.r7_source]), ["out.bor"]),
         Op("write-db", lambda r: ["write-db", "db.bor", "--family", "r7", "--yes"],
-           r7_check_write_db, r7_prepare_source, ["backups"]),
+           r7_check_write_db, r7_prepare_source, ["backups"], panel=r7_panel_state),
         Op("read-journal", lambda r: ["read-journal", "--family", "r7", "-o", "j.odj"],
            no_check, lambda r: r.sim_args.extend(["--db", r.env.r7_source]), ["j.odj"],
            ["--journal", "40"]),
