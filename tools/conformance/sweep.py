@@ -317,6 +317,20 @@ def s5_check_compare(run, out):
     return None
 
 
+def s5_check_compare_other(run, out):
+    """Every LCP and kind whose records differ from the console's is
+    reported as different (the folder has 3 LCPs of 2 records, the console
+    2 LCPs of 3)."""
+    rows = [l for l in out.splitlines() if l.startswith("LCP ")]
+    differing = [l for l in rows if "Отличается" in l or "Нет в приборе" in l]
+    if not rows:
+        return "no rows"
+    if len(differing) != len(rows):
+        return "%d of %d rows of different databases said equal" % (len(rows) - len(differing),
+                                                                  len(rows))
+    return None
+
+
 def s5_check_journal(run, out):
     return check_s5_journal(run, os.path.join(run.dump, "EVENTS.dat"), run.path("j.vsj"))
 
@@ -378,6 +392,8 @@ def s5_ops():
         Op("write-db", lambda r: ["write-db", "db", "--family", "s5", "--yes"],
            s5_check_write_db, s5_prepare_other, ["backups"], panel=s5_panel_state),
         Op("compare", lambda r: ["compare", "db"], s5_check_compare, s5_prepare_same),
+        Op("compare-other", lambda r: ["compare", "db"], s5_check_compare_other,
+           s5_prepare_other),
         Op("read-journal", lambda r: ["read-journal", "--family", "s5", "--db", "db", "-o",
                                       "j.vsj"], s5_check_journal, s5_prepare_same,
            ["j.vsj", "EVENTS.dat"]),
