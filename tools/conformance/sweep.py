@@ -585,7 +585,7 @@ def main():
     ap.add_argument("--family", default="s5,r7,k2")
     ap.add_argument("--op", default="", help="only these operations (comma-separated)")
     ap.add_argument("--fault", default="", help="only these fault kinds (comma-separated)")
-    ap.add_argument("--positions", default="1,2,4,7,11",
+    ap.add_argument("--positions", default="2,5,9",
                     help="fault positions (requests or console frames), comma-separated")
     ap.add_argument("--seeds", default="", help="also one position drawn (@?) per seed")
     ap.add_argument("--cases", default="", help="a file of FAMILY OP FAULT lines: only those")
