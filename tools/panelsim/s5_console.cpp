@@ -647,7 +647,12 @@ class Console {
                 case FaultKind::Long: {
                     const std::size_t size = static_cast<std::size_t>(
                         std::clamp<long>(fault.arg >= 0 ? fault.arg : 120, 100, 255));
-                    if (current_.size() < size) {
+                    // A file chunk or a dustiness frame carries data up to its
+                    // checksum: longer, it is other data, not a spoilt frame.
+                    const bool open = (current_[2] == 0x70 && current_.size() > 3 &&
+                                       (current_[3] == 'R' || current_[3] == 'T')) ||
+                                      current_[2] == 0x76 || current_[2] == 0x77;
+                    if (!open && current_.size() < size) {
                         current_.insert(current_.end() - 1, size - current_.size(), 0);
                         seal(current_);
                         wire = current_;
