@@ -10,7 +10,8 @@ Invariant checked for every run:
                  --dump reading of a database), never through the product;
   other exit  -> a documented result code (1..25) with its text on the
                  result line, and every file the user had is unchanged and no
-                 destination file is left behind.
+                 destination file is left behind (a write's backup of the
+                 panel's database in backups/ is kept on purpose).
 
 A failed write is also told apart by what it left in the panel: "kept"
 (the old database), "written" (the new one) or "partly" (something in
@@ -390,7 +391,7 @@ def s5_ops():
         Op("read-db", lambda r: ["read-db", "--family", "s5", "-o", "out"], s5_check_read_db,
            s5_console_folder, ["out"]),
         Op("write-db", lambda r: ["write-db", "db", "--family", "s5", "--yes"],
-           s5_check_write_db, s5_prepare_other, ["backups"], panel=s5_panel_state),
+           s5_check_write_db, s5_prepare_other, [], panel=s5_panel_state),
         Op("compare", lambda r: ["compare", "db"], s5_check_compare, s5_prepare_same),
         Op("compare-other", lambda r: ["compare", "db"], s5_check_compare_other,
            s5_prepare_other),
@@ -481,7 +482,7 @@ def k2_ops():
         Op("read-db", lambda r: ["read-db", "-o", "out.bta"], k2_check_read_db, None,
            ["out.bta"], ["--demo"]),
         Op("write-db", lambda r: ["write-db", "db.bta", "--yes"], k2_check_write_db,
-           k2_prepare_source, ["backups"], ["--detectors", "3"], panel=k2_panel_state),
+           k2_prepare_source, [], ["--detectors", "3"], panel=k2_panel_state),
         Op("read-journal", lambda r: ["read-journal", "-o", "j.tvj"], no_check, None,
            ["j.tvj"], ["--demo", "--journal", "30"]),
         Op("set-time", lambda r: ["set-time"], no_check),
@@ -529,7 +530,7 @@ def r7_ops():
         Op("read-db", lambda r: ["read-db", "--family", "r7", "-o", "out.bor"], r7_check_read_db,
            lambda r: r.sim_args.extend(["--db", r.env.r7_source]), ["out.bor"]),
         Op("write-db", lambda r: ["write-db", "db.bor", "--family", "r7", "--yes"],
-           r7_check_write_db, r7_prepare_source, ["backups"], panel=r7_panel_state),
+           r7_check_write_db, r7_prepare_source, [], panel=r7_panel_state),
         Op("read-journal", lambda r: ["read-journal", "--family", "r7", "-o", "j.odj"],
            no_check, lambda r: r.sim_args.extend(["--db", r.env.r7_source]), ["j.odj"],
            ["--journal", "40"]),
