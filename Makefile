@@ -7,7 +7,7 @@ REL_DIR := build/release
 FUZZ_DIR := build/fuzz
 CTEST_ARGS ?=
 
-.PHONY: all deps run test lint test-clang test-tsan build-test build-release fuzz-smoke fuzz build-fuzz soak bench screenshots windows test-windows clean format
+.PHONY: all deps run test lint test-clang test-tsan build-test build-release fuzz-smoke fuzz build-fuzz soak conformance bench screenshots windows test-windows clean format
 
 all: build-release
 
@@ -66,6 +66,19 @@ soak: deps
 	    $(TEST_DIR)/tests/tavrin_soak --cycles $(SOAK_CYCLES) --seed $(SOAK_SEED)
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0 \
 	    $(TEST_DIR)/tests/gui_soak --cycles $(SOAK_GUI_CYCLES)
+
+# The conformance sweep: every device operation of the cli against the
+# simulator, clean and under every fault kind at several positions, each
+# checked for an exact result (exit 0) or a documented failure that leaves the
+# user's files alone. Prints the table of outcomes and every violation (exit
+# status 1 when there is one). CONFORMANCE_ARGS narrows or widens it, e.g.
+# "--family s5 --positions 1,3 --seeds 1,2,3 --verbose".
+CONFORMANCE_ARGS ?=
+conformance: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON -DTAVRIN_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target tavrin-cli tavrin-panelsim
+	python3 tools/conformance/sweep.py --cli $(TEST_DIR)/cli/tavrin-cli \
+	    --sim $(TEST_DIR)/tools/panelsim/tavrin-panelsim $(CONFORMANCE_ARGS)
 
 run: build-release
 	@bash scripts/run-demo.sh $(REL_DIR)

@@ -13,13 +13,16 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"silence", Fault::Kind::Silence, false},   {"noreply", Fault::Kind::NoReply, false},
-    {"drop", Fault::Kind::Drop, false},         {"badcrc", Fault::Kind::BadCrc, false},
-    {"refuse", Fault::Kind::Refuse, false},     {"badindex", Fault::Kind::BadIndex, false},
-    {"garbage", Fault::Kind::Garbage, false},   {"cut", Fault::Kind::Cut, false},
-    {"delay", Fault::Kind::Delay, true},        {"second", Fault::Kind::Second, false},
-    {"stale", Fault::Kind::Stale, false},       {"length", Fault::Kind::Length, false},
-    {"oversize", Fault::Kind::Oversize, false}, {"lose", Fault::Kind::Lose, false},
+    {"silence", Fault::Kind::Silence, false},     {"noreply", Fault::Kind::NoReply, false},
+    {"drop", Fault::Kind::Drop, false},           {"badcrc", Fault::Kind::BadCrc, false},
+    {"refuse", Fault::Kind::Refuse, false},       {"badindex", Fault::Kind::BadIndex, false},
+    {"garbage", Fault::Kind::Garbage, false},     {"cut", Fault::Kind::Cut, false},
+    {"delay", Fault::Kind::Delay, true},          {"second", Fault::Kind::Second, false},
+    {"stale", Fault::Kind::Stale, false},         {"length", Fault::Kind::Length, false},
+    {"oversize", Fault::Kind::Oversize, false},   {"lose", Fault::Kind::Lose, false},
+    {"wrongtype", Fault::Kind::WrongType, false}, {"duplicate", Fault::Kind::Duplicate, false},
+    {"extra", Fault::Kind::Extra, false},         {"unplug", Fault::Kind::Unplug, false},
+    {"restart", Fault::Kind::Restart, false},
 };
 
 bool parseNumber(const std::string& text, long& out) {
@@ -31,25 +34,15 @@ bool parseNumber(const std::string& text, long& out) {
 
 }  // namespace
 
-bool Fault::hits(long request) const {
-    if (every) return n > 0 && request % n == 0;
-    if (kind == Kind::Silence) return request >= n;
-    return request == n;
-}
-
-std::optional<Fault> parseFault(const std::string& spec, std::string& error) {
-    const auto at = spec.find_first_of("@%");
-    if (at == std::string::npos) {
-        error = "fault '" + spec + "' needs @N or %N";
-        return std::nullopt;
-    }
-    std::string head = spec.substr(0, at);
+std::optional<Fault> parseFault(const std::string& spec, std::uint64_t salt, std::string& error) {
+    Fault f{};
+    std::string head;
+    if (!parsePosition(spec, salt, head, f.at, error)) return std::nullopt;
     std::string arg;
     if (const auto eq = head.find('='); eq != std::string::npos) {
         arg = head.substr(eq + 1);
         head.resize(eq);
     }
-    Fault f{};
     bool known = false;
     for (const auto& k : kKinds) {
         if (head == k.name) {
@@ -69,18 +62,16 @@ std::optional<Fault> parseFault(const std::string& spec, std::string& error) {
         error = "bad value in fault '" + spec + "'";
         return std::nullopt;
     }
-    f.every = spec[at] == '%';
-    if (!parseNumber(spec.substr(at + 1), f.n) || f.n == 0) {
-        error = "bad request number in fault '" + spec + "'";
-        return std::nullopt;
-    }
+    // Silence goes on from its request; with %N it strikes every Nth.
+    if (f.kind == Fault::Kind::Silence && f.at.mode == Position::Mode::At)
+        f.at.mode = Position::Mode::From;
     return f;
 }
 
 Outgoing applyFaults(const std::vector<Fault>& faults, long request, const Bytes& requestFrame,
                      std::vector<Bytes> replies, const Panel& panel) {
     Outgoing out;
-    Bytes garbage;
+    Bytes garbage, trailing;
     for (const Fault& f : faults) {
         if (!f.hits(request)) continue;
         Bytes* first = replies.empty() ? nullptr : &replies.front();
@@ -134,6 +125,23 @@ Outgoing applyFaults(const std::vector<Fault>& faults, long request, const Bytes
                 break;
             case Fault::Kind::Lose:  // counted by the writes, before the reply (loseWrite)
                 break;
+            case Fault::Kind::WrongType:
+                if (first) panel.spoilType(*first);
+                break;
+            case Fault::Kind::Duplicate:
+                if (first) replies.push_back(*first);
+                break;
+            case Fault::Kind::Extra:
+                for (long i = 0; i < (f.arg >= 0 ? f.arg : 3); ++i)
+                    trailing.push_back(static_cast<std::uint8_t>(0xA5 + 0x11 * i));
+                break;
+            case Fault::Kind::Unplug:
+                out.unplug = true;
+                break;
+            case Fault::Kind::Restart:
+                out.restartMs = f.arg >= 0 ? f.arg : 2000;
+                out.silent = true;
+                break;
             case Fault::Kind::Second:
                 if (replies.size() >= 2 && panel.typeOffset() >= 0) {
                     Bytes& second = replies[1];
@@ -149,6 +157,7 @@ Outgoing applyFaults(const std::vector<Fault>& faults, long request, const Bytes
     out.bytes = garbage;
     for (const Bytes& r : replies)
         out.bytes.insert(out.bytes.end(), r.begin(), r.end());
+    out.bytes.insert(out.bytes.end(), trailing.begin(), trailing.end());
     return out;
 }
 

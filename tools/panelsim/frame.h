@@ -2,13 +2,13 @@
 // 1-Wire CRC-8 of every byte before it.
 #pragma once
 
-#include "base/crc8.h"
+#include "codec.h"
 #include "panel.h"
 
 namespace panelsim {
 
 inline std::uint8_t crcOf(const Bytes& b, std::size_t n) {
-    return tavrin::Crc8(std::span<const std::uint8_t>(b.data(), n));
+    return crc8(b.data(), n);
 }
 
 // True when the last byte of the frame is the CRC of the others.

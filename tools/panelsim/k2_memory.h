@@ -46,9 +46,9 @@ bool loadDatabaseFile(const std::string& path, Memory& memory, std::string& erro
 // The same from the bytes of a database file.
 bool loadDatabaseBytes(const Bytes& data, Memory& memory, std::string& error);
 
-// The file of the demo database: a few dozen devices in named loops, duty
-// and employee keys.
-Bytes demoDatabaseFile();
+// Puts the demo database into the memory: a few dozen devices in named
+// loops, duty and employee keys.
+void writeDemo(Memory& memory);
 
 // Puts `count` smoke detectors (type 0) into a memory with no devices, so
 // that dustiness has something to report.

@@ -99,6 +99,21 @@ void K2Panel::spoilIndex(Bytes& f) const {
     }
 }
 
+void K2Panel::spoilType(Bytes& f) const {
+    // Byte 1 names the command answered (or accepted / refused).
+    if (f.size() >= 3) {
+        f[1] ^= 0x40;
+        sealFrame(f);
+    }
+}
+
+void K2Panel::restart() {
+    // The event and dustiness lists start again from their first entries.
+    for (std::size_t& p : eventPosition_)
+        p = 0;
+    dustPosition_ = 0;
+}
+
 std::size_t K2Panel::recordsPerFrame(std::uint8_t readCommand) const {
     // The panel's frame buffer: long frames before "1.04", short ones since.
     switch (readCommand) {

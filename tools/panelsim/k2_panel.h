@@ -34,6 +34,8 @@ class K2Panel : public Panel {
     Bytes refusal(const Bytes& request, int status) const override;
     void sealFrame(Bytes& frame) const override;
     void spoilIndex(Bytes& frame) const override;
+    void spoilType(Bytes& frame) const override;
+    void restart() override;
 
     const Memory& memory() const { return memory_; }
 

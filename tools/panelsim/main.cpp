@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "codec.h"
 #include "faults.h"
 #include "k2_memory.h"
 #include "k2_panel.h"
@@ -49,14 +50,25 @@ const char* const kHelp =
     "  --firmware TEXT    the firmware version (default 1.04; r7: MAJOR.MINOR)\n"
     "  --address N        r7: the panel address (default: byte 7 of record 0\n"
     "                     of the memory, 1 for an empty panel)\n"
-    "  --dump FILE        r7: write the memory (2048 records of 38 bytes) on exit\n"
+    "  --dump FILE        write the panel's memory on exit: r7 2048 records of 38\n"
+    "                     bytes; k2 its tables in the order of a database file\n"
+    "                     (device map, devices, loops, key map, both key\n"
+    "                     halves, 128 names, panel block, blocked devices and\n"
+    "                     loops); s5 (a folder) its database files\n"
+    "  --offline          load the memory (--db, --demo, ...), write --dump and\n"
+    "                     exit without opening a line: the simulator's own\n"
+    "                     reading of a database file\n"
+    "  --seed N           the seed of the positions drawn for @? and ?P (1)\n"
     "  --firmware-out FILE  r7: write the firmware pages received, one line a\n"
     "                     page \"SEGMENT ADDRESS HEX\" and \"end\" after the end\n"
     "                     command, whenever they change\n"
     "  --baud N           pace replies at N baud (10 bits a byte) and count the\n"
     "                     wire time of requests; default: no pacing\n"
     "  --fault SPEC       spoil replies; may be repeated. SPEC is KIND[=ARG]@N\n"
-    "                     (the Nth request) or KIND[=ARG]%N (every Nth):\n"
+    "                     (the Nth request), KIND[=ARG]%N (every Nth),\n"
+    "                     KIND[=ARG]@? (one request in 1..20 drawn from the\n"
+    "                     seed) or KIND[=ARG]?P (each request with a chance of\n"
+    "                     P percent, drawn from the seed):\n"
     "                       silence      no reply from request N on\n"
     "                       noreply      no reply to the request\n"
     "                       drop[=I]     drop byte I of the reply (default: last)\n"
@@ -73,6 +85,15 @@ const char* const kHelp =
     "                       delay=D      the reply starts D ms late\n"
     "                       second[=T]   r7: the second reply of a firmware frame\n"
     "                                    has type T (default 0x0B)\n"
+    "                       wrongtype    the reply names another command\n"
+    "                       duplicate    the reply goes twice\n"
+    "                       extra[=K]    K stray bytes right after the reply (3)\n"
+    "                       unplug       the line goes away (the pty is closed)\n"
+    "                                    and the simulator ends\n"
+    "                       restart[=MS] the panel restarts: no reply, deaf for MS\n"
+    "                                    ms (2000), unfinished work forgotten\n"
+    "                     A late reply below or above the computer's time-out\n"
+    "                     is delay=D with D below or above it (about 1000 ms).\n"
     "  --verbose          print every request and reply to stderr\n"
     "\n"
     "The s5 console opens its link with 0x60, then sends one frame at a time\n"
@@ -92,15 +113,43 @@ const char* const kHelp =
     "  --ops-log FILE     a line per clock set, event clearing, program\n"
     "                     replacement, SD file and table written\n"
     "  Writes change the database; with --db DIR they are saved back to DIR.\n"
-    "  --fault SPEC       KIND[=ARG]@N or KIND[=ARG]%N, N counting console frames\n"
-    "                     from 1 (the first 0x60): silence[=MS] (default 6000),\n"
-    "                     foreign, badlength[=K] (default 2), badcrc,\n"
-    "                     changedcode, resync,\n"
-    "                     refuse, wrongtype, wrongaddress, split, garbage[=K],\n"
-    "                     long[=K] (K bytes, 100..255), repeat (answer lost),\n"
-    "                     badrecord (a record fails its own checksum),\n"
-    "                     lose (N counts the records written: that record is\n"
-    "                     answered but not kept)\n"
+    "  --dump DIR         on exit: the console's database files, EVENTS.dat,\n"
+    "                     ARCH.dat and its archive files, as it offers them\n"
+    "  --fault SPEC       KIND[=ARG] with @N, %N, @? or ?P as above, N counting\n"
+    "                     console frames from 1 (the first 0x60):\n"
+    "                       silence[=MS] / delay=MS  the frame MS ms late (6000;\n"
+    "                                    the computer gives up after 5000)\n"
+    "                       lost         the frame is lost on the line; the\n"
+    "                                    console repeats it when unanswered\n"
+    "                       repeat       the computer's answer is lost: the\n"
+    "                                    frame goes again\n"
+    "                       duplicate    the frame twice in a row, one number\n"
+    "                       badcrc, badlength[=K] (length byte K, default 2)\n"
+    "                       cut[=K]      only K bytes of the frame (half)\n"
+    "                       garbage[=K] / extra[=K]  K stray bytes behind it\n"
+    "                       foreign      a frame of another sender (0x47) first\n"
+    "                       split        the frame in two pieces 30 ms apart\n"
+    "                       long[=K]     padded to K bytes (100..255, 120); not\n"
+    "                                    file chunks or dustiness, whose data\n"
+    "                                    runs to the checksum\n"
+    "                       wrongtype    another record type in a 0x70 frame\n"
+    "                       wrongaddress another LCP in a 0x70 frame\n"
+    "                       wrongcode    another reply code (0x70 <-> 0x73)\n"
+    "                       badindex     the next record index or chunk number\n"
+    "                       refuse / nolink  0x75: no link with the LCP\n"
+    "                       busy         0x64 (nothing to say) instead\n"
+    "                       changedcode  a repeat of the frame with another code\n"
+    "                       resync       a 0x60 before the frame\n"
+    "                       restart      the console restarts: 0x60 instead of\n"
+    "                                    the frame, the tables and SD file it\n"
+    "                                    was receiving forgotten\n"
+    "                       unplug       the line goes away and the simulator\n"
+    "                                    ends\n"
+    "                       badrecord    a record fails its own checksum\n"
+    "                       lose         N counts the records written: that\n"
+    "                                    record is answered but not kept\n"
+    "  --self-check       check the CRC, checksums and text codec against bytes\n"
+    "                     written out by hand, then exit\n"
     "  --help             this text\n";
 
 struct Config {
@@ -117,6 +166,7 @@ struct Config {
     std::string sdDir, opsLog;
     bool verbose = false;
     bool demo = false;
+    bool offline = false;
 };
 
 bool number(const std::string& s, long& out) {
@@ -133,12 +183,25 @@ int parse(int argc, char** argv, Config& c) {
             std::cout << kHelp;
             return 2;
         }
+        if (a == "--self-check") {
+            std::string error;
+            if (!selfCheck(error)) {
+                std::cerr << "tavrin-panelsim: self-check failed: " << error << "\n";
+                return 1;
+            }
+            std::cout << "tavrin-panelsim: codecs agree with the hand-written bytes\n";
+            return 2;
+        }
         if (a == "--verbose" || a == "-v") {
             c.verbose = true;
             continue;
         }
         if (a == "--demo") {
             c.demo = true;
+            continue;
+        }
+        if (a == "--offline") {
+            c.offline = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -186,6 +249,10 @@ int parse(int argc, char** argv, Config& c) {
             c.opsLog = v;
         } else if (a == "--repeat") {
             ok = number(v, c.repeat) && c.repeat > 0;
+        } else if (a == "--seed") {
+            long seed = 0;
+            ok = number(v, seed);
+            runSeed() = static_cast<std::uint64_t>(seed);
         } else if (a == "--fault") {
             c.faultSpecs.push_back(v);  // parsed once the family is known
         } else {
@@ -209,8 +276,9 @@ int parse(int argc, char** argv, Config& c) {
         }
         return 0;
     }
-    for (const auto& spec : c.faultSpecs) {
-        auto f = parseFault(spec, error);
+    for (std::size_t i = 0; i < c.faultSpecs.size(); ++i) {
+        const std::string& spec = c.faultSpecs[i];
+        auto f = parseFault(spec, i + 1, error);
         if (!f) {
             std::cerr << "tavrin-panelsim: " << error << "\n";
             return 1;
@@ -230,13 +298,7 @@ std::unique_ptr<Panel> makePanel(const Config& c) {
                 return nullptr;
             }
         }
-        if (c.demo) {
-            std::string error;
-            if (!k2::loadDatabaseBytes(k2::demoDatabaseFile(), memory, error)) {
-                std::cerr << "tavrin-panelsim: demo database: " << error << "\n";
-                return nullptr;
-            }
-        }
+        if (c.demo) k2::writeDemo(memory);
         if (c.detectors > 0) k2::addDemoDevices(memory, static_cast<std::size_t>(c.detectors));
         k2::Options o;
         o.firmware = c.firmware;
@@ -287,6 +349,30 @@ void writeText(const std::string& path, const std::string& text) {
     std::rename(temporary.c_str(), path.c_str());
 }
 
+// The memory as --dump writes it.
+std::string memoryImage(const Panel& panel) {
+    if (const auto* r7Panel = dynamic_cast<const r7::R7Panel*>(&panel)) {
+        const Bytes& m = r7Panel->memory();
+        return std::string(m.begin(), m.end());
+    }
+    const auto* k2Panel = dynamic_cast<const k2::K2Panel*>(&panel);
+    if (!k2Panel) return {};
+    const k2::Memory& m = k2Panel->memory();
+    std::string out;
+    const auto add = [&out](const auto& a) { out.append(a.begin(), a.end()); };
+    add(m.deviceMap);
+    add(m.devices);
+    add(m.loops);
+    add(m.keyMap);
+    add(m.keysFirst);
+    add(m.keysSecond);
+    add(m.names);
+    add(m.panelBlock);
+    add(m.blockedDevices);
+    add(m.blockedLoops);
+    return out;
+}
+
 int runS5(const Config& c) {
     s5::ConsoleOptions o;
     o.firmware = static_cast<int>(std::strtol(c.firmware.c_str(), nullptr, 10)) & 0xFF;
@@ -304,6 +390,8 @@ int runS5(const Config& c) {
     o.sdDir = c.sdDir;
     o.opsLog = c.opsLog;
     o.verbose = c.verbose;
+    o.dump = c.dump;
+    o.offline = c.offline;
     return s5::runConsole(o);
 }
 
@@ -311,6 +399,10 @@ int run(const Config& c) {
     if (c.family == "s5") return runS5(c);
     std::unique_ptr<Panel> panel = makePanel(c);
     if (!panel) return 1;
+    if (c.offline) {
+        if (!c.dump.empty()) writeText(c.dump, memoryImage(*panel));
+        return 0;
+    }
     const auto* r7Panel = dynamic_cast<const r7::R7Panel*>(panel.get());
     PtyLine line;
     std::string error;
@@ -325,7 +417,8 @@ int run(const Config& c) {
     std::uint64_t lastRx = 0;
     std::uint64_t rxWireEnd = 0;  // when the request bytes would have crossed the wire
     long requests = 0;
-    long writes = 0;  // requests that changed the memory (for the lose fault)
+    long writes = 0;              // requests that changed the memory (for the lose fault)
+    std::uint64_t deafUntil = 0;  // a restarting panel hears nothing until then
     const bool loses = std::any_of(c.faults.begin(), c.faults.end(),
                                    [](const Fault& f) { return f.kind == Fault::Kind::Lose; });
     for (;;) {
@@ -348,7 +441,9 @@ int run(const Config& c) {
         if (n <= 0) continue;
         rxWireEnd = std::max(rxWireEnd, now) + static_cast<std::uint64_t>(n) * line.byteNs();
         lastRx = now;
-        for (ssize_t i = 0; i < n; ++i) {
+        if (now < deafUntil) continue;
+        bool unplugged = false;
+        for (ssize_t i = 0; i < n && !unplugged; ++i) {
             partial.push_back(buf[i]);
             const std::size_t size = panel->frameSize(partial);
             if (size == 0 || partial.size() < size) continue;
@@ -377,17 +472,28 @@ int run(const Config& c) {
                 std::cerr << "#" << requests << " > "
                           << (out.silent ? std::string("(silent)") : hex(out.bytes)) << "\n";
             }
+            if (out.unplug) {
+                unplugged = true;
+                continue;
+            }
+            if (out.restartMs >= 0) {
+                panel->restart();
+                partial.clear();
+                deafUntil = monotonicNs() + static_cast<std::uint64_t>(out.restartMs) * 1000000ull;
+                break;
+            }
             if (out.silent || out.bytes.empty()) continue;
             const std::uint64_t start = std::max(rxWireEnd, monotonicNs()) +
                                         static_cast<std::uint64_t>(out.delayMs) * 1000000ull;
             line.send(std::move(out.bytes), start);
         }
+        if (unplugged) {
+            if (c.verbose) std::cerr << "#" << requests << " unplugged\n";
+            break;
+        }
     }
-    line.stop();
-    if (r7Panel && !c.dump.empty()) {
-        const Bytes& m = r7Panel->memory();
-        writeText(c.dump, std::string(m.begin(), m.end()));
-    }
+    line.unplug();
+    if (!c.dump.empty()) writeText(c.dump, memoryImage(*panel));
     return 0;
 }
 

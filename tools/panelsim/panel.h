@@ -24,6 +24,11 @@ class Panel {
     virtual void sealFrame(Bytes& frame) const = 0;
     // Spoils the record index a reply echoes (a no-op for replies without one).
     virtual void spoilIndex(Bytes& frame) const = 0;
+    // Changes the command (or reply type) a reply names, keeping its checksum right.
+    virtual void spoilType(Bytes& /*frame*/) const {}
+    // The panel restarts: work in progress (a half-sent firmware page, a
+    // position in a series) is forgotten; the memory is kept.
+    virtual void restart() {}
     // Puts the record index of the request before into a reply that echoes one.
     virtual void staleIndex(Bytes& /*frame*/) const {}
     // Takes one byte off the body, keeping the length byte and checksum consistent.

@@ -82,6 +82,13 @@ void PtyLine::stop() {
     if (writer_.joinable()) writer_.join();
 }
 
+void PtyLine::unplug() {
+    stop();
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
+}
+
 void PtyLine::writeAll(const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(master_, data, n);

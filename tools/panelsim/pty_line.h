@@ -35,6 +35,8 @@ class PtyLine {
     // Sends `bytes` no earlier than `startNs`, paced.
     void send(Bytes bytes, std::uint64_t startNs);
     void stop();
+    // Stops and closes both ends: the computer's side of the line hangs up.
+    void unplug();
 
   private:
     struct Job {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/text.h"
+#include "codec.h"
 #include "frame.h"
 
 namespace panelsim::r7 {
@@ -43,7 +43,7 @@ Bytes freshMemory(std::uint8_t address) {
     m[4] = 1;
     std::fill_n(m.begin() + kParamOffset, 8, 0);
     m[7] = address == 0 ? 1 : address;
-    const std::string name = tavrin::utf8ToCp1251("Ордис Р7");
+    const std::string name = toCp1251("Ордис Р7");
     std::copy(name.begin(), name.end(), m.begin() + kNameOffset);
     return m;
 }
@@ -164,6 +164,20 @@ void R7Panel::spoilIndex(Bytes& f) const {
         if (f[6] == 0) ++f[5];
         sealFrame(f);
     }
+}
+
+void R7Panel::spoilType(Bytes& f) const {
+    // Byte 4 names the command answered.
+    if (f.size() > 5) {
+        f[4] ^= 0x40;
+        sealFrame(f);
+    }
+}
+
+void R7Panel::restart() {
+    // A firmware page not yet complete is lost with the panel's RAM.
+    if (pageOpen_) pages_.erase(openPage_);
+    pageOpen_ = false;
 }
 
 void R7Panel::staleIndex(Bytes& f) const {

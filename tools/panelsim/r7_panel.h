@@ -54,6 +54,8 @@ class R7Panel : public Panel {
     void sealFrame(Bytes& frame) const override;
     void spoilIndex(Bytes& frame) const override;
     void staleIndex(Bytes& frame) const override;
+    void spoilType(Bytes& frame) const override;
+    void restart() override;
     void shortenBody(Bytes& frame) const override;
     Bytes oversize(const Bytes& frame) const override;
     int typeOffset() const override { return 4; }

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 
-#include "base/crc8.h"
+#include "codec.h"
+#include "positions.h"
 #include "pty_line.h"
 #include "s5_console_db.h"
 
@@ -51,14 +53,23 @@ enum class FaultKind {
     Repeat,        // the answer to the frame is lost: the frame goes again
     BadRecord,     // a record in the frame fails its own checksum
     Lose,          // the Nth record written (counted from 1) is answered but not kept
+    BadIndex,      // a record, file or dustiness frame with the next index / chunk number
+    Cut,           // only the first =K bytes of the frame (default: half); its length byte
+                   // promises more
+    WrongCode,     // the frame with another reply code (0x70 becomes 0x73, others 0x70)
+    Busy,          // "done" (0x64) instead of the frame: the console has nothing to say
+    Lost,          // the frame is lost on the line: the console repeats it later
+    Duplicate,     // the frame goes twice in a row with the same number
+    Restart,       // the console restarts: it opens its link anew with 0x60 and forgets
+                   // the tables and SD file it was receiving; the frame is not sent
+    Unplug,        // the line goes away (the pty is closed) and the simulator ends
 };
 
 struct ConsoleFault {
     FaultKind kind;
     long arg = -1;
-    long n = 1;
-    bool every = false;
-    bool hits(long frame) const { return every ? frame % n == 0 : frame == n; }
+    Position at;
+    bool hits(long frame) const { return at.hits(frame); }
 };
 
 struct KindName {
@@ -81,20 +92,27 @@ constexpr KindName kKinds[] = {
     {"repeat", FaultKind::Repeat},
     {"badrecord", FaultKind::BadRecord},
     {"lose", FaultKind::Lose},
+    {"badindex", FaultKind::BadIndex},
+    {"cut", FaultKind::Cut},
+    {"wrongcode", FaultKind::WrongCode},
+    {"busy", FaultKind::Busy},
+    {"nolink", FaultKind::Refuse},
+    {"lost", FaultKind::Lost},
+    {"duplicate", FaultKind::Duplicate},
+    {"restart", FaultKind::Restart},
+    {"unplug", FaultKind::Unplug},
+    {"delay", FaultKind::Silence},
+    {"extra", FaultKind::Garbage},
 };
 
-std::optional<ConsoleFault> parse(const std::string& spec, std::string& error) {
-    const auto at = spec.find_first_of("@%");
-    if (at == std::string::npos) {
-        error = "fault '" + spec + "' needs @N or %N";
-        return std::nullopt;
-    }
-    std::string head = spec.substr(0, at), arg;
+std::optional<ConsoleFault> parse(const std::string& spec, std::uint64_t salt, std::string& error) {
+    ConsoleFault f{FaultKind::Silence, -1, Position{}};
+    std::string head, arg;
+    if (!parsePosition(spec, salt, head, f.at, error)) return std::nullopt;
     if (const auto eq = head.find('='); eq != std::string::npos) {
         arg = head.substr(eq + 1);
         head.resize(eq);
     }
-    ConsoleFault f{FaultKind::Silence};
     bool known = false;
     for (const auto& k : kKinds) {
         if (head == k.name) {
@@ -102,31 +120,24 @@ std::optional<ConsoleFault> parse(const std::string& spec, std::string& error) {
             known = true;
         }
     }
-    char* end = nullptr;
     if (!known) {
         error = "unknown s5 fault '" + head + "'";
         return std::nullopt;
     }
     if (!arg.empty()) {
+        char* end = nullptr;
         f.arg = std::strtol(arg.c_str(), &end, 0);
         if (!end || *end || f.arg < 0) {
             error = "bad value in fault '" + spec + "'";
             return std::nullopt;
         }
     }
-    f.every = spec[at] == '%';
-    const std::string n = spec.substr(at + 1);
-    f.n = std::strtol(n.c_str(), &end, 10);
-    if (n.empty() || !end || *end || f.n <= 0) {
-        error = "bad frame number in fault '" + spec + "'";
-        return std::nullopt;
-    }
     return f;
 }
 
 void seal(Bytes& f) {
     f[1] = static_cast<std::uint8_t>(f.size());
-    f.back() = tavrin::Crc8(std::span<const std::uint8_t>(f.data(), f.size() - 1));
+    f.back() = crc8(f.data(), f.size() - 1);
 }
 
 // A console frame without its start byte's sequence number yet.
@@ -152,8 +163,8 @@ class Console {
   public:
     Console(const ConsoleOptions& o, ConsoleDb db) : o_(o), db_(std::move(db)) {
         std::string error;
-        for (const auto& spec : o.faults)
-            faults_.push_back(*parse(spec, error));
+        for (std::size_t i = 0; i < o.faults.size(); ++i)
+            faults_.push_back(*parse(o.faults[i], i + 1, error));
     }
 
     // The console's answer to one computer frame (a request).
@@ -257,6 +268,7 @@ class Console {
             const std::uint64_t now = monotonicNs();
             // The next frame is handed to the line at once; the line starts it on time.
             if (!waiting_) sendNext(std::max(now, nextAt_));
+            if (unplugged_) break;
             if (waiting_ && now >= repeatAt_) repeat(now);
             const std::uint64_t wake = waiting_ ? repeatAt_ : nextAt_;
             int timeout = wake > now ? static_cast<int>((wake - now) / kMs) + 1 : 0;
@@ -288,9 +300,11 @@ class Console {
                 received(got, std::max(rxWireEnd, monotonicNs()));
             }
         }
-        line.stop();
+        line.unplug();
         return 0;
     }
+
+    const ConsoleDb& db() const { return db_; }
 
   private:
     bool lcpExists(int lcp) const { return lcp >= 1 && lcp <= db_.lcps; }
@@ -360,6 +374,10 @@ class Console {
         Bytes r(req.begin() + 6, req.end() - 1);
         const bool zero = std::all_of(r.begin(), r.end(), [](std::uint8_t b) { return b == 0; });
         auto& pending = pending_[static_cast<std::size_t>(lcp)][static_cast<std::size_t>(kind)];
+        // The record just taken, heard again (its acknowledgement was lost):
+        // acknowledged again, kept once.
+        if (!last && index + 1 == static_cast<int>(pending.size()) && pending.back() == r)
+            return frame(0x71, {static_cast<std::uint8_t>(index)});
         if (index == 0) pending.clear();
         // Records come in order, each with a right checksum; only the table's
         // single last record may be all zero (the empty table).
@@ -508,8 +526,7 @@ class Console {
     // The computer's frame: an answer to the frame that waits for one.
     void received(const Bytes& f, std::uint64_t at) {
         const bool valid =
-            f.size() >= 4 && f[1] == f.size() &&
-            tavrin::Crc8(std::span<const std::uint8_t>(f.data(), f.size() - 1)) == f.back();
+            f.size() >= 4 && f[1] == f.size() && crc8(f.data(), f.size() - 1) == f.back();
         if (o_.verbose) std::cerr << "< " << hex(f) << (valid ? "" : "(bad)") << "\n";
         if (!valid || !waiting_) return;
         everAnswered_ = true;
@@ -557,6 +574,21 @@ class Console {
     void sendNext(std::uint64_t now) {
         ++frames_;
         for (const ConsoleFault& fault : faults_) {
+            if (fault.kind == FaultKind::Restart && fault.hits(frames_)) {
+                // Power comes back: the link opens anew and what was being
+                // received is gone; the frame that was due is never sent.
+                logOp("restart");
+                for (auto& lcp : pending_)
+                    for (auto& table : lcp)
+                        table.clear();
+                lost_.clear();
+                sdOpen_ = false;
+                deferred_.reset();
+                pendingChangedCode_ = false;
+                ignoreAnswer_ = false;
+                next_ = frame(0x60);
+            }
+            if (fault.kind == FaultKind::Unplug && fault.hits(frames_)) unplugged_ = true;
             if (fault.kind == FaultKind::Resync && fault.hits(frames_) && !deferred_) {
                 // The link opened anew in the middle: the frame waits behind the 0x60.
                 deferred_ = next_;
@@ -570,6 +602,7 @@ class Console {
         current_ = f;
         Bytes wire = f;
         Bytes after;
+        bool lostFrame = false, duplicate = false;
         std::uint64_t at = now;
         for (const ConsoleFault& fault : faults_) {
             if (!fault.hits(frames_)) continue;
@@ -614,7 +647,12 @@ class Console {
                 case FaultKind::Long: {
                     const std::size_t size = static_cast<std::size_t>(
                         std::clamp<long>(fault.arg >= 0 ? fault.arg : 120, 100, 255));
-                    if (current_.size() < size) {
+                    // A file chunk or a dustiness frame carries data up to its
+                    // checksum: longer, it is other data, not a spoilt frame.
+                    const bool open = (current_[2] == 0x70 && current_.size() > 3 &&
+                                       (current_[3] == 'R' || current_[3] == 'T')) ||
+                                      current_[2] == 0x76 || current_[2] == 0x77;
+                    if (!open && current_.size() < size) {
                         current_.insert(current_.end() - 1, size - current_.size(), 0);
                         seal(current_);
                         wire = current_;
@@ -626,13 +664,56 @@ class Console {
                     break;
                 case FaultKind::BadRecord:
                 case FaultKind::Lose:
-                    break;  // made with the record
+                case FaultKind::Restart:
+                case FaultKind::Unplug:
+                    break;  // made with the record, or before the frame
+                case FaultKind::BadIndex:
+                    // The index (or chunk number) the frame answers, one too far.
+                    if (current_[2] == 0x70 && current_.size() > 7) {
+                        ++current_[current_[3] == 'R' || current_[3] == 'T' ? 4 : 5];
+                    } else if (current_[2] == 0x71 && current_.size() > 4) {
+                        ++current_[3];
+                    } else {
+                        break;
+                    }
+                    seal(current_);
+                    wire = current_;
+                    break;
+                case FaultKind::Cut: {
+                    const std::size_t keep =
+                        fault.arg >= 0 ? static_cast<std::size_t>(fault.arg) : wire.size() / 2;
+                    if (keep < wire.size()) wire.resize(keep);
+                    break;
+                }
+                case FaultKind::WrongCode:
+                    if (current_[2] != 0x60) {
+                        current_[2] = current_[2] == 0x70 ? 0x73 : 0x70;
+                        seal(current_);
+                        wire = current_;
+                    }
+                    break;
+                case FaultKind::Busy:
+                    if (current_[2] != 0x60) {
+                        current_ = frame(0x64);
+                        current_[0] = static_cast<std::uint8_t>(0x50 | seq_);
+                        seal(current_);
+                        wire = current_;
+                    }
+                    break;
+                case FaultKind::Lost:
+                    lostFrame = true;
+                    break;
+                case FaultKind::Duplicate:
+                    duplicate = true;
+                    break;
             }
         }
         bool split = false;
         for (const ConsoleFault& fault : faults_)
             split = split || (fault.kind == FaultKind::Split && fault.hits(frames_));
-        if (split && wire.size() > 2) {
+        if (lostFrame) {
+            // Nothing reaches the computer; the frame goes again when unanswered.
+        } else if (split && wire.size() > 2) {
             const auto half = wire.begin() + static_cast<std::ptrdiff_t>(wire.size() / 2);
             put(Bytes(wire.begin(), half), at);
             Bytes rest(half, wire.end());
@@ -640,6 +721,7 @@ class Console {
             put(rest, at + 30 * kMs);
         } else {
             wire.insert(wire.end(), after.begin(), after.end());
+            if (duplicate) put(wire, at);
             put(wire, at);
         }
         waiting_ = true;
@@ -686,14 +768,15 @@ class Console {
     bool sdOpen_ = false;
     int seq_ = 0;
     int unanswered_ = 0;
+    bool unplugged_ = false;
     long frames_ = 0;
 };
 
 }  // namespace
 
 bool checkConsoleFaults(const std::vector<std::string>& faults, std::string& error) {
-    for (const auto& spec : faults)
-        if (!parse(spec, error)) return false;
+    for (std::size_t i = 0; i < faults.size(); ++i)
+        if (!parse(faults[i], i + 1, error)) return false;
     return true;
 }
 
@@ -705,8 +788,30 @@ int runConsole(const ConsoleOptions& options) {
         std::cerr << "tavrin-panelsim: " << error << "\n";
         return 1;
     }
+    const auto dump = [&options](const ConsoleDb& d) {
+        if (options.dump.empty()) return true;
+        std::error_code ec;
+        std::filesystem::create_directories(options.dump, ec);
+        // Beside the database, the files the console offers, as it offers them.
+        const auto put = [&options](const std::string& name, const Bytes& bytes) {
+            std::ofstream out(std::filesystem::path(options.dump) / name,
+                              std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            return static_cast<bool>(out);
+        };
+        bool files = put("EVENTS.dat", eventFile(d, options.journal, 0));
+        if (options.archives > 0) files = put("ARCH.dat", archiveList(options.archives)) && files;
+        for (int n = 1; n <= options.archives; ++n)
+            files = put(archiveName(n), eventFile(d, 5 + n, n)) && files;
+        if (files && saveDb(options.dump, d)) return true;
+        std::cerr << "tavrin-panelsim: cannot write " << options.dump << "\n";
+        return false;
+    };
+    if (options.offline) return dump(db) ? 0 : 1;
     Console console(options, std::move(db));
-    return console.run();
+    const int result = console.run();
+    return dump(console.db()) ? result : 1;
 }
 
 }  // namespace panelsim::s5

@@ -33,7 +33,9 @@ struct ConsoleOptions {
     long idleMs = 100;        // after an acknowledgement, the next 0x64 comes this late
     long repeatMs = 600;      // an unanswered frame is repeated this late
     int repeatsBeforeRestart = 3;
-    std::vector<std::string> faults;  // KIND[=ARG]@N or KIND[=ARG]%N, N = console frame
+    std::vector<std::string> faults;  // KIND[=ARG] and a position, counting console frames
+    std::string dump;                 // the database folder written here on exit
+    bool offline = false;             // load, dump and exit without a line
     bool verbose = false;
 };
 

@@ -1,26 +1,19 @@
 // The simulated console's database: generated, or loaded from a database
-// folder with the product's folder reader; saved back with its own writer
-// (the records on the wire are the records of the files). Frames and
-// checksums are the simulator's own code.
+// folder and saved back to it (the records on the wire are the records of
+// the files: devices 63 bytes, objects 96, keys 32, without the in-memory
+// terminator byte; one file per LCP and kind, "Keys.conf" for the console's
+// own keys).
 #include "s5_console_db.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "families/s5/dbs5.h"
+#include <iterator>
 
 namespace panelsim::s5 {
 
 namespace {
-
-// A record without its terminator byte, as it travels.
-template <std::size_t N>
-Bytes wire(const std::array<std::uint8_t, N>& rec, std::size_t terminator) {
-    Bytes b(rec.begin(), rec.end());
-    b.erase(b.begin() + static_cast<std::ptrdiff_t>(terminator));
-    return b;
-}
 
 std::uint16_t negatedSum(const Bytes& r, std::size_t first, std::size_t last) {
     std::uint32_t s = 0;
@@ -143,49 +136,67 @@ ConsoleDb generatedDb(int lcps, int records, int commonKeys) {
     return db;
 }
 
+namespace {
+
+// The records of one file of the folder: whole records only, at most `limit`.
+// A missing file gives none.
+bool readRecords(const std::filesystem::path& path, std::size_t size, std::size_t limit,
+                 std::vector<Bytes>& out, std::string& error) {
+    out.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path.string();
+        return false;
+    }
+    const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 0; at + size <= data.size() && out.size() < limit; at += size)
+        out.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
+                         data.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return true;
+}
+
+// A name is text up to its first zero byte; the console keeps it padded
+// with blanks to its 20 bytes, as it travels.
+void padName(int kind, Bytes& r) {
+    const std::size_t at = kind == 0 ? 41 : kind == 1 ? 2 : 3;
+    bool ended = false;
+    for (std::size_t i = at; i < at + 20; ++i) {
+        ended = ended || r[i] == 0;
+        if (ended) r[i] = 0x20;
+    }
+}
+
+}  // namespace
+
 bool loadDb(const std::string& folder, ConsoleDb& db, std::string& error) {
-    using namespace tavrin;
-    using namespace tavrin::s5;
-    SilentPrompter prompter;
-    AppContext ctx = makeAppContext(std::filesystem::temp_directory_path());
-    ctx.settingsPath = ctx.programFolder / "tavrin-panelsim-none.ini";
-    ctx.prompter = &prompter;
-    DBS5 base(0, ctx);
-    if (!base.LoadFromDisk(folder)) {
+    namespace fs = std::filesystem;
+    const fs::path dir(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
         error = "cannot load the database folder " + folder;
         return false;
     }
     db = ConsoleDb{};
-    db.lcps = base.lcpCount();
-    for (int l = 1; l <= db.lcps; ++l) {
-        const LcpDatabase& d = *base.lcp(l);
-        auto& out = db.records[static_cast<std::size_t>(l)];
-        for (int j = 0; j < d.deviceCount; ++j)
-            if (d.deviceUsed(j))
-                out[0].push_back(wire(d.devices[static_cast<std::size_t>(j)], dev::kTerminator));
-        for (int j = 0; j < d.objectCount; ++j)
-            if (d.objectUsed(j))
-                out[1].push_back(wire(d.objects[static_cast<std::size_t>(j)], obj::kTerminator));
-        for (int j = 0; j < d.keyCount; ++j)
-            if (d.keyUsed(j))
-                out[2].push_back(wire(d.keys[static_cast<std::size_t>(j)], key::kTerminator));
-    }
-    for (int j = 0; j < base.commonKeyCount; ++j)
-        db.records[0][2].push_back(
-            wire(base.commonKeys[static_cast<std::size_t>(j)], key::kTerminator));
-    // The names on the wire are blank-padded as the files keep them.
-    for (auto& lcp : db.records) {
+    const char* patterns[3] = {"DBAU.0%02d", "DBOBJ.0%02d", "DBKEY.0%02d"};
+    // LCPs follow each other from 1: the first without records ends the list.
+    for (int l = 1; l <= 64; ++l) {
+        auto& lcp = db.records[static_cast<std::size_t>(l)];
         for (int k = 0; k < 3; ++k) {
-            const std::size_t at = k == 0 ? 41 : k == 1 ? 2 : 3;
-            for (Bytes& r : lcp[static_cast<std::size_t>(k)]) {
-                bool ended = false;
-                for (std::size_t i = at; i < at + 20; ++i) {
-                    ended = ended || r[i] == 0;
-                    if (ended) r[i] = 0x20;
-                }
-            }
+            auto& list = lcp[static_cast<std::size_t>(k)];
+            if (!readRecords(dir / numbered(patterns[k], l), kWireSize[k], 255, list, error))
+                return false;
+            for (Bytes& r : list)
+                padName(k, r);
         }
+        if (lcp[0].empty() && lcp[1].empty() && lcp[2].empty()) break;
+        db.lcps = l;
     }
+    auto& common = db.records[0][2];
+    if (!readRecords(dir / "Keys.conf", kWireSize[2], 1000, common, error)) return false;
+    for (Bytes& r : common)
+        padName(2, r);
     return true;
 }
 
