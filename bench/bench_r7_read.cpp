@@ -1,14 +1,15 @@
-// A whole "Ордис Р7" database read (the version and 2048 records) against
-// tavrin-panelsim paced at 115200 baud over a pseudo-terminal, compared with
-// the wire time of the bytes exchanged (10 bits a byte). The target is a
-// ratio of at most 1.10. At the family's default 9600 baud the same bytes
+// A whole "Ордис Р7" database read (the version and 2048 records) and a
+// whole write (2048 records and the end command) against tavrin-panelsim
+// paced at 115200 baud over a pseudo-terminal, compared with the wire time
+// of the bytes exchanged (10 bits a byte). The target is a ratio of at most
+// 1.10 on a quiet machine. At the family's default 9600 baud the same bytes
 // take about two minutes on the wire.
 //
 // Counters:
 //   ratio        (elapsed - waits on the clock) / wire time: the exchange
 //                itself (the only wait is the cancel window's 100 ms).
 //   ratio_total  elapsed / wire time, that wait included.
-//   bytes        bytes written and read on the port in one read.
+//   bytes        bytes written and read on the port in one read or write.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,7 +26,8 @@ using namespace bench;
 
 constexpr long kR7Baud = 115200;
 
-void BM_R7FullRead(benchmark::State& state) {
+// One whole transfer, read or written, timed against its wire time.
+void runTransfer(benchmark::State& state, bool write) {
     Simulator sim({"--family", "r7", "--baud", std::to_string(kR7Baud)});
     if (sim.path().empty()) {
         state.SkipWithError("tavrin-panelsim did not start");
@@ -53,7 +55,7 @@ void BM_R7FullRead(benchmark::State& state) {
             ports.bytes = 0;
             clock.waited = {};
             const auto start = std::chrono::steady_clock::now();
-            const int code = db.ReadFromDevice(progress);
+            const int code = write ? db.WriteToDevice(progress) : db.ReadFromDevice(progress);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
             if (code != tavrin::kResultOk) {
                 state.SkipWithError(tavrin::resultText(code));
@@ -73,12 +75,22 @@ void BM_R7FullRead(benchmark::State& state) {
     state.counters["ratio_total"] = ratioTotal;
     state.counters["bytes"] = static_cast<double>(bytes);
     std::printf(
-        "r7 full read at %ld baud: %ld bytes, wire %.3f s, ratio %.3f (with the cancel "
+        "r7 full %s at %ld baud: %ld bytes, wire %.3f s, ratio %.3f (with the cancel "
         "window's wait %.3f)\n",
-        kR7Baud, bytes, static_cast<double>(bytes) * kBitsPerByte / kR7Baud, ratio, ratioTotal);
+        write ? "write" : "read", kR7Baud, bytes,
+        static_cast<double>(bytes) * kBitsPerByte / kR7Baud, ratio, ratioTotal);
+}
+
+void BM_R7FullRead(benchmark::State& state) {
+    runTransfer(state, false);
+}
+
+void BM_R7FullWrite(benchmark::State& state) {
+    runTransfer(state, true);
 }
 
 BENCHMARK(BM_R7FullRead)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_R7FullWrite)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,11 @@ Args::Args(const std::vector<std::string>& argv, const std::set<std::string>& va
     bool onlyPositional = false;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
+        // A negative number ("-3", an item code of a group) is an argument,
+        // not an option.
+        const bool negativeNumber = a.size() >= 2 && a[0] == '-' &&
+                                    a.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || negativeNumber) {
             positional_.push_back(a);
             continue;
         }

@@ -13,7 +13,8 @@ namespace tavrin::cli {
 class Args {
   public:
     // `valued` lists the options that take a value ("--port", "-o", ...);
-    // every other name starting with '-' is a switch. An option given twice
+    // every other name starting with '-' is a switch, except a negative
+    // number ("-3"), which is a positional argument. An option given twice
     // keeps the last value, except those in `repeatable`, which keep all.
     Args(const std::vector<std::string>& argv, const std::set<std::string>& valued,
          const std::set<std::string>& repeatable = {});

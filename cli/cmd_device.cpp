@@ -8,6 +8,7 @@
 //
 // Each command runs one device operation on this thread, in a DeviceSession
 // (device_session.h): the port options, the private settings copy, Ctrl-C.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -108,6 +109,15 @@ int runWriteDbCommand(const Argv& argv) {
     if (!s.ready()) return kUsageError;
     if (partRequested(args)) return s.notOnThisPanel("write-db --keys | --lcp");
     if (!loadNamedFile(s.db(), args.positional()[0])) return kUsageError;
+    // The database's record 0 sets the panel's address: written to a panel
+    // at another address it would move the panel away from it.
+    if (const auto address = panelAddressOption(args);
+        address && *address != std::max(s.db().PanelAddress(), 1)) {
+        std::cerr << "tavrin-cli: the database is for the panel at address "
+                  << std::max(s.db().PanelAddress(), 1) << ", not " << *address
+                  << " (set \"Сетевой адрес прибора\" in the database first)\n";
+        return kUsageError;
+    }
     s.prompter().setForce(args.has("--force"));
     DBase& db = s.db();
     // The backup setting is the one of the folder's settings file.
@@ -153,6 +163,8 @@ int runReadJournalCommand(const Argv& argv) {
     DBase& db = s.db();
     if (const auto file = args.value("--db")) {
         if (!loadNamedFile(db, *file)) return kUsageError;
+        // The journal of the panel asked for, labelled from the file.
+        if (const auto address = panelAddressOption(args)) db.ReadPanelAt(*address);
     }
     db.journalOutputPath = args.value("-o").value_or("");
     // Without --db the database is read first: the journal's labels come from it.

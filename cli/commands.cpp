@@ -64,10 +64,12 @@ const std::vector<Command>& commands() {
          "--codes)",
          runTreeCommand},
         {"params", "params FILE CODE [--family k2|r7|s5]",
-         "print the parameter grid of the item CODE as \"name<TAB>value\" lines", runParamsCommand},
+         "print the parameter grid of the item CODE as \"name<TAB>value\" lines (a negative CODE, "
+         "such as -3 for a line group, is given as it is)",
+         runParamsCommand},
         {"set", "set FILE CODE \"row name\" VALUE [-o OUT] [--force] [--family k2|r7|s5]",
          "commit VALUE in a grid row of the item CODE as if typed or chosen, and save (to OUT or "
-         "over FILE)",
+         "over FILE); a negative CODE or VALUE (-3) is given as it is",
          runSetCommand},
         {"diff", "diff A B [--family k2|r7|s5]",
          "compare two databases of one family item by item (\"PATH: added\", \"PATH: removed\", "

@@ -107,14 +107,25 @@ const FamilyDescriptor* deviceFamilyOf(const Argv& argv) {
 }
 
 std::string portUsage() {
-    return "--port NAME | --simulate [--baud N] [--log] [--family " + familyNames() + "]";
+    return "--port NAME | --simulate [--baud N] [--log] [--address N] [--family " + familyNames() +
+           "]";
+}
+
+std::optional<int> panelAddressOption(const Args& args) {
+    const auto v = args.value("--address");
+    if (!v || v->empty() || v->size() > 3 ||
+        v->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int n = std::stoi(*v);
+    if (n < 1 || n > 255) return std::nullopt;
+    return n;
 }
 
 const FamilyDescriptor* parseDeviceArgs(const Argv& argv, const std::set<std::string>& valued,
                                         std::size_t positional, const std::string& usage, Args& out,
                                         const FamilyDescriptor& fallback) {
     std::set<std::string> all = valued;
-    all.insert({"--port", "--baud", "--family"});
+    all.insert({"--port", "--baud", "--family", "--address"});
     out = Args(argv, all);
     bool ok = out.error().empty() && out.positional().size() == positional;
     const FamilyDescriptor* family = &fallback;
@@ -133,6 +144,17 @@ const FamilyDescriptor* parseDeviceArgs(const Argv& argv, const std::set<std::st
     if (ok && out.has("--port") && !IniFile::storable("x", "x", *out.value("--port"))) {
         std::cerr << "tavrin-cli: a port name cannot hold a line break\n";
         ok = false;
+    }
+    if (ok && out.has("--address")) {
+        // The panel at this address answers; a database that has an address
+        // of its own is written only to that one.
+        if (!family->traits.showsPanelAddress) {
+            std::cerr << "tavrin-cli: --address: the panels of this family have no address\n";
+            ok = false;
+        } else if (!panelAddressOption(out)) {
+            std::cerr << "tavrin-cli: --address takes a panel address 1..255\n";
+            ok = false;
+        }
     }
     if (ok && out.has("--baud")) {
         const std::string b = *out.value("--baud");
@@ -164,6 +186,7 @@ DeviceSession::DeviceSession(const FamilyDescriptor& family, const Args& args, b
     if (simulate) ctx_.ports = &idlePorts_;
 
     db_ = CreateDatabase(family.traits.family, 0, ctx_);
+    if (const auto address = panelAddressOption(args)) db_->ReadPanelAt(*address);
     gCancelToken.store(&db_->exchangeActive);
     previous_ = std::signal(SIGINT, onInterrupt);
 }
@@ -249,7 +272,8 @@ int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& o
     } else {
         // What the read-back could not reach (an LCP the console lost).
         std::cout << out.verify.detail << (out.verify.detail.empty() ? "" : "\n");
-        std::cerr << "tavrin-cli: written, but the read-back for the check failed\n";
+        std::cerr << "tavrin-cli: written, but the read-back for the check failed: "
+                  << kReadBackFailedText << "\n";
     }
     return s.finish(out.code);
 }

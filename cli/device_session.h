@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -74,8 +75,12 @@ const FamilyDescriptor& defaultFamily(bool consoleCommand);
 const FamilyDescriptor* deviceFamilyOf(const Argv& argv);
 
 // The port options every device command takes, for its usage line:
-// "--port NAME | --simulate [--baud N] [--log] [--family k2|r7|s5]".
+// "--port NAME | --simulate [--baud N] [--log] [--address N] [--family k2|r7|s5]".
+// --address N (1..255, for the families whose panels have an address) sends
+// every frame to the panel at N, whatever address the database holds.
 std::string portUsage();
+// The value of --address, or none when it is missing or not 1..255.
+std::optional<int> panelAddressOption(const Args& args);
 
 // Parses a device command's arguments: `valued` beside the port options,
 // exactly `positional` plain arguments, a port, a known family (`fallback`

@@ -21,6 +21,13 @@ inline constexpr std::size_t kNumberOffset = 0;
 inline constexpr std::size_t kStartOffset = 2;
 inline constexpr std::size_t kEndOffset = 6;
 inline constexpr std::size_t kDataOffset = 10;
+// The first byte the panel is written from: segment 1, page 1 (256). What
+// lies below it (the loader's segment 0 and page 0 of segment 1) is never
+// sent.
+inline constexpr std::uint16_t kResumeSegment = 1;
+inline constexpr int kResumePage = 1;
+inline constexpr std::uint32_t kResumeAddress =
+    (static_cast<std::uint32_t>(kResumeSegment) << 16) + kResumePage * 256u;
 
 inline std::size_t segmentCount(ByteSpan image) {
     return image.size() / kSegmentSize;

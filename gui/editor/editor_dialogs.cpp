@@ -48,10 +48,17 @@ CDlgNewElement::CDlgNewElement(CTree& tree, QWidget* parent) : QDialog(parent), 
 }
 
 void CDlgNewElement::follow() {
+    // The element just added is selected: the list stays the one of the
+    // item it was added to, for adding more.
+    if (adding_) return;
     list_->clear();
+    hasTarget_ = false;
+    hasAdded_ = false;
     TreeEditor& e = tree_.editor();
     if (e.current() != kNoNode && e.family()) {
         collectAdditions(e.family()->contextMenu(e, e.current()), false, list_);
+        target_ = e.currentCode();
+        hasTarget_ = true;
     }
     if (list_->count() > 0) list_->setCurrentRow(0);
     add_->setEnabled(list_->count() > 0);
@@ -60,7 +67,28 @@ void CDlgNewElement::follow() {
 void CDlgNewElement::addChosen() {
     QListWidgetItem* item = list_->currentItem();
     if (!item) return;
-    tree_.runCommand(item->data(Qt::UserRole).toInt());
+    const int command = item->data(Qt::UserRole).toInt();
+    TreeEditor& e = tree_.editor();
+    if (hasTarget_ && e.currentCode() != target_) {
+        if (!hasAdded_ || e.currentCode() != added_) {
+            // The user chose another item: its own list, and the addition
+            // there when it has one.
+            follow();
+            bool offered = false;
+            for (int i = 0; i < list_->count(); ++i)
+                offered = offered || list_->item(i)->data(Qt::UserRole).toInt() == command;
+            if (!offered) return;
+        } else if (!e.selectCode(target_)) {
+            // Back to the item the list is for; it is gone.
+            follow();
+            return;
+        }
+    }
+    adding_ = true;
+    tree_.runCommand(command);
+    adding_ = false;
+    added_ = e.currentCode();
+    hasAdded_ = true;
 }
 
 CDlgBuffer::CDlgBuffer(CTree& tree, QWidget* parent) : QDialog(parent), tree_(tree) {

@@ -1,10 +1,13 @@
 // The tree's two small modeless windows: the new-element window
 // ("Добавить новый элемент"), which lists what may be added under the
-// current item and follows the current item while it is open, and the
+// current item and follows the current item while it is open (each
+// addition goes under the item the list is for, and the window stays
+// filled for adding more), and the
 // buffer view ("Просмотр буфера"), which lists the items the buffer holds.
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 
 class QListWidget;
 class QPushButton;
@@ -27,6 +30,14 @@ class CDlgNewElement : public QDialog {
     CTree& tree_;
     QListWidget* list_ = nullptr;
     QPushButton* add_ = nullptr;
+    // The item the list was made for: each addition goes under it, although
+    // the tree then selects the element just added.
+    std::int32_t target_ = 0;  // item codes
+    bool hasTarget_ = false;
+    // The element added last, which the tree then selects.
+    std::int32_t added_ = 0;
+    bool hasAdded_ = false;
+    bool adding_ = false;
 };
 
 class CDlgBuffer : public QDialog {

@@ -732,18 +732,18 @@ TEST(NotImplemented, NoFamilyPlaceholderReturnsSuccess) {
 
 TEST_F(ShellTest, FirmwareFromHexFile) {
     start("[Общее]\r\nПрибор=1\r\n");
-    host.files = {file("fw.hex", ":0100000055AA\n:00000001FF\n")};
+    host.files = {file("fw.hex", ":020000040001F9\n:0101000055A9\n:00000001FF\n")};
     prompter.answers = {PromptAnswer::Yes};
     shell->execute(kCmdFirmware);
     EXPECT_EQ(host.lastFilters[0].name, "Программа для Ордис Р7");
     EXPECT_EQ(host.lastFilters[0].pattern, "*.hex");
     EXPECT_EQ(prompter.calls[0].text, "Подтвердите запись новой программы в прибор");
     EXPECT_EQ(script.firmwares, 1);
-    EXPECT_EQ(script.firmwareBytes, 65546u);
+    EXPECT_EQ(script.firmwareBytes, 2 * 65546u);  // segment 0 and segment 1
 
     host.files = {file("bad.hex", ":0100000055AB\n")};
     shell->execute(kCmdFirmware);
-    EXPECT_EQ(prompter.calls.back().text, "Ошибка КС в файле");
+    EXPECT_EQ(prompter.calls.back().text, "Ошибка КС в файле, строка 1");
     EXPECT_EQ(prompter.calls.back().title, "Чтение программы прибора");
     EXPECT_EQ(script.firmwares, 1);
 }

@@ -425,11 +425,12 @@ TEST(R7EditorUndo, PasteThatRenumbersThenUndoThenTheSamePasteAgain) {
     EXPECT_EQ(f.tree.buffer().parent, 0);
     EXPECT_TRUE(f.tree.model().node(f.node(newB, 0)).expanded);
     EXPECT_TRUE(f.tree.model().node(f.node(newB, 0)).ghosted);
-    // The pasted copy is selected, with its device under it.
+    // The pasted copy is selected, with its device under it, under a name
+    // of its own.
     const ItemCode copy = f.tree.currentCode();
     EXPECT_NE(copy, newB);
-    EXPECT_EQ(f.nameAt(copy), "Склад");
-    EXPECT_EQ(f.label(copy, 0), "Склад (1)");
+    EXPECT_EQ(f.nameAt(copy), "Склад (2)");
+    EXPECT_EQ(f.label(copy, 0), "Склад (2) (1)");
 
     f.tree.undo();  // the paste
     EXPECT_EQ(f.table(), before);
@@ -481,7 +482,8 @@ TEST(R7EditorUndo, SeveralItemsPastedFollowEachCompaction) {
         const ElementRecord& r = f.db.table()[static_cast<std::size_t>(i)];
         if (!r.isFree() && r.type() == kTypeObject) names.push_back(r.name());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Объект   2", "Склад", "Офис", "Склад", "Офис"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Объект   2", "Склад", "Офис", "Склад (2)", "Офис (2)"}));
     EXPECT_EQ(f.db.counts().devices, 2);
     std::vector<std::string> held;
     for (ItemCode h : f.tree.buffer().items)
@@ -547,20 +549,69 @@ TEST(R7EditorGrid, RowsPerItemKind) {
                   "UID=0", "Имя устройства=ВЕРС-У  3", "Тип устройства=ВЕРС-У",
                   "Серийный номер=FFFF", "Включение=Включен", "Линия=Линия В",
                   "Назначение=нет подтипа", "Тип сработки=выключено всегда",
-                  "Тип сработки 1=выключено всегда", "Задержка сработки реле,сек,0-255=0"}));
+                  "Тип сработки 1=не задано (0xFF)", "Задержка сработки реле,сек,0-255=0"}));
     EXPECT_EQ(names(dip, a), (std::vector<std::string>{
                                  "UID=0", "Имя устройства=ВЕРС-ДИП   4", "Тип устройства=ВЕРС-ДИП",
                                  "Серийный номер=FFFF", "Включение=Включен", "Линия=Линия А",
                                  "Назначение=пожарный", "Запуск автоматики=От одного извещателя"}));
-    EXPECT_EQ(names(k, a),
-              (std::vector<std::string>{
-                  "Имя ключа=Ключ сотрудника   5", "Тип ключа=сотрудника", "Подтип ключа=Охранник",
-                  "Полный номер ключа=00 00 00 00 00 00", "Включение=Включен"}));
-    // Showing corrected values (the relay's second condition, the key's
-    // subtype) changes nothing in the table.
-    const Bytes shown = f.table();
-    ASSERT_TRUE(f.pick(a, 0));
-    EXPECT_EQ(f.table(), shown);
+    EXPECT_EQ(names(k, a), (std::vector<std::string>{
+                               "Имя ключа=Ключ сотрудника   5", "Тип ключа=сотрудника",
+                               "Подтип ключа=не задано (0x00)",
+                               "Полный номер ключа=00 00 00 00 00 00", "Включение=Включен"}));
+    // A value no entry shows (the relay's 0xFF, a new key's subtype 0) is
+    // shown as it is, not as a change.
+    ASSERT_TRUE(f.pick(k, a));
+    EXPECT_FALSE(f.grid.modified());
+    EXPECT_FALSE(f.grid.rows()[static_cast<std::size_t>(f.grid.findRow("Подтип ключа"))].changed);
+}
+
+// Editing one field never changes another: the panel's relay byte 0xFF and
+// a key's subtype 0, as a panel holds them, stay after an edit of another
+// row of the same element, until the user chooses another entry.
+TEST(R7EditorGrid, AnEditKeepsTheValuesNoEntryShows) {
+    R7Editor f;
+    const int a = f.object();
+    const int k = f.key(a);
+    ElementRecord& panel = f.db.table()[0];
+    const std::uint8_t panelBytes[12] = {0, 0, 1, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0};  // bytes 5..16
+    std::copy(std::begin(panelBytes), std::end(panelBytes), panel.bytes.begin() + 5);
+    f.tree.rebuild();
+    struct Case {
+        ItemCode code, parent;
+        const char* row;  // edited
+        const char* typed;
+        const char* kept;  // another row that shows a value no entry carries
+        const char* keptText;
+        int byte;
+        int value;
+    } cases[] = {
+        {0, kNoItem, "Сетевой адрес прибора", "7", "Тип срабатывания реле 3", "не задано (0xFF)",
+         10, 0xFF},
+        {k, a, "Имя ключа", "Вахта", "Подтип ключа", "не задано (0x00)", 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(c.code == 0 ? f.pick(0, kNoItem) : f.pick(c.code, c.parent));
+        EXPECT_FALSE(f.grid.modified());
+        const int keptRow = f.grid.findRow(c.kept);
+        ASSERT_GE(keptRow, 0);
+        EXPECT_EQ(f.grid.rows()[static_cast<std::size_t>(keptRow)].text, c.keptText);
+        const Bytes before = f.table();
+        ASSERT_TRUE(f.grid.commitText(f.grid.findRow(c.row), c.typed));
+        ASSERT_TRUE(f.pick(-1, 0));  // the edit is written back
+        const Bytes after = f.table();
+        EXPECT_NE(before, after);
+        EXPECT_EQ(
+            f.db.table()[static_cast<std::size_t>(c.code)].bytes[static_cast<std::size_t>(c.byte)],
+            c.value);
+    }
+    EXPECT_EQ(f.db.table()[0].address(), 7);
+    EXPECT_EQ(f.nameAt(k), "Вахта");
+    // Choosing an entry stores it.
+    ASSERT_TRUE(f.pick(0, kNoItem));
+    ASSERT_TRUE(f.grid.commitText(f.grid.findRow("Тип срабатывания реле 3"), "Пуск УПА"));
+    ASSERT_TRUE(f.pick(-1, 0));
+    EXPECT_EQ(f.db.table()[0].bytes[10], 30);
 }
 
 TEST(R7EditorGrid, CommitsWithTheirLimitsAndRefusals) {

@@ -186,7 +186,7 @@ TEST_F(R7Elements, NoElementChangesObjectAfterARemovalAndTheCompaction) {
     auto& t = db_->table();
     t[keptDevice].setName("Склад");
     db_->RemoveElement(doomed);
-    db_->CompactTable();
+    db_->CompactTable(nullptr, true);
     // Ids 1, 2, 4, 6 -> 1, 2, 3, 4: the kept device is under what was object 4.
     EXPECT_EQ(t[3].type(), 26);
     EXPECT_EQ(t[3].name(), "Склад");
@@ -207,8 +207,9 @@ TEST_F(R7Elements, NoElementChangesObjectAfterARemovalAndTheCompaction) {
     EXPECT_EQ(t[1].reference1(), 3);
 }
 
-TEST_F(R7Elements, CompactionOrdersByIdAndRenumbersParentsAndReferences) {
-    auto& t = db_->table();
+// The table as the tests below lay it out: used records scattered, ids out
+// of order, an id without a type and a type without an id.
+void scatter(ElementTable& t) {
     auto put = [&](int index, std::uint16_t id, std::uint16_t parent, std::uint8_t type) {
         t[index].setId(id);
         t[index].setParent(parent);
@@ -224,9 +225,39 @@ TEST_F(R7Elements, CompactionOrdersByIdAndRenumbersParentsAndReferences) {
     put(11, 0, 7, 26);  // a type without an id is dropped
     put(2047, 3, 1, kTypeObject);
     t[2047].setReference1(7);
-    put(2000, 15, 3, 42);  // under the object with the old id 3
+    put(2000, 15, 3, 42);  // under the object with the id 3
+}
 
+// Without renumbering (after a load or a read) the ids stay: they are the
+// ids the panel logs its events by.
+TEST_F(R7Elements, CompactionOrdersByIdAndKeepsTheIds) {
+    auto& t = db_->table();
+    scatter(t);
     db_->CompactTable();
+    struct Expect {
+        std::uint16_t id, parent;
+        std::uint8_t type;
+    };
+    const Expect want[] = {{3, 1, 2}, {4, 7, 4}, {7, 1, 2}, {9, 12, 26}, {12, 1, 2}, {15, 3, 42}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(t[k + 1].id(), want[k].id) << k;
+        EXPECT_EQ(t[k + 1].parent(), want[k].parent) << k;
+        EXPECT_EQ(t[k + 1].type(), want[k].type) << k;
+    }
+    EXPECT_EQ(t[1].reference1(), 7);
+    EXPECT_EQ(t[3].reference1(), 12);
+    EXPECT_EQ(t[5].reference2(), 7);
+    for (int i = 7; i < 2048; ++i)
+        ASSERT_TRUE(t[i].isFree()) << i;
+    EXPECT_EQ(db_->maxElementId(), 15);
+    EXPECT_EQ(db_->CreateElement(kTypeObject, 0), 7);
+    EXPECT_EQ(t[7].id(), 16);
+}
+
+TEST_F(R7Elements, CompactionOrdersByIdAndRenumbersParentsAndReferences) {
+    auto& t = db_->table();
+    scatter(t);
+    db_->CompactTable(nullptr, true);
     // Old ids 3, 4, 7, 9, 12, 15 -> 2, 3, 4, 5, 6, 7.
     EXPECT_EQ(t[0].id(), 1);
     struct Expect {
@@ -247,20 +278,22 @@ TEST_F(R7Elements, CompactionOrdersByIdAndRenumbersParentsAndReferences) {
     EXPECT_EQ(db_->maxElementId(), 7);
 }
 
-TEST_F(R7Elements, SaveAndLoadRenumberOneFiveNine) {
+TEST_F(R7Elements, SaveAndLoadKeepOneFiveNine) {
     auto& t = db_->table();
+    db_->CreateElement(kTypeObject, 0);
     const int object = db_->CreateElement(kTypeObject, 0);
     const int device = db_->CreateElement(26, object);
     t[object].setId(5);
     t[device].setId(9);
     t[device].setParent(5);
+    db_->RemoveElement(1);  // a gap before them
     ASSERT_TRUE(db_->SaveToDisk(path("a.bor")));
     ASSERT_TRUE(db_->LoadFromDisk(path("a.bor")));
-    EXPECT_EQ(t[1].id(), 2);
-    EXPECT_EQ(t[2].id(), 3);
-    EXPECT_EQ(t[2].parent(), 2);
+    EXPECT_EQ(t[1].id(), 5);
+    EXPECT_EQ(t[2].id(), 9);
+    EXPECT_EQ(t[2].parent(), 5);
     EXPECT_EQ(db_->CreateElement(kTypeKey, 1), 3);
-    EXPECT_EQ(t[3].id(), 4);
+    EXPECT_EQ(t[3].id(), 10);
 }
 
 struct ImageCase {

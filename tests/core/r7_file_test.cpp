@@ -128,7 +128,7 @@ struct VersionCase {
 
 class R7VersionLoad : public R7Test, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(R7VersionLoad, LoadsAndRenumbers) {
+TEST_P(R7VersionLoad, LoadsKeepingTheIds) {
     FileSpec s;
     s.version = GetParam().version;
     s.text = u"3.14";
@@ -145,32 +145,32 @@ TEST_P(R7VersionLoad, LoadsAndRenumbers) {
     EXPECT_EQ(db_->modified, 0);
     EXPECT_EQ(db_->PanelAddress(), 3);
 
-    // Ids 5, 7, 9 become 2, 3, 4 in that order; parents follow the object.
+    // Ids 5, 7, 9 stay, in that order; the parents name the object.
     const auto& t = db_->table();
-    EXPECT_EQ(t[1].id(), 2);
+    EXPECT_EQ(t[1].id(), 5);
     EXPECT_EQ(t[1].type(), 2);
     EXPECT_EQ(t[1].name(), "Склад");
     // The object's references were 0xFF00 and 0xFFFF on disk: "none".
     EXPECT_EQ(t[1].reference1(), 0);
     EXPECT_EQ(t[1].reference2(), 0);
-    EXPECT_EQ(t[2].id(), 3);
+    EXPECT_EQ(t[2].id(), 7);
     EXPECT_EQ(t[2].type(), 4);
-    EXPECT_EQ(t[2].parent(), 2);
+    EXPECT_EQ(t[2].parent(), 5);
     EXPECT_EQ(t[2].bytes[6], 0xA1);
-    EXPECT_EQ(t[3].id(), 4);
+    EXPECT_EQ(t[3].id(), 9);
     EXPECT_EQ(t[3].type(), 26);
-    EXPECT_EQ(t[3].parent(), 2);
+    EXPECT_EQ(t[3].parent(), 5);
     EXPECT_EQ(t[3].line(), 2);
     EXPECT_EQ(t[3].name(), "Датчик");
     EXPECT_TRUE(t[4].isFree());
     for (const auto& r : t)
         EXPECT_EQ(r.bytes[kOffTerminator], 0);
-    EXPECT_EQ(db_->maxElementId(), 4);
+    EXPECT_EQ(db_->maxElementId(), 9);
 
-    // A new element gets the number of used records plus one.
+    // A new element gets the highest id plus one.
     const int created = db_->CreateElement(2, 0);
     EXPECT_EQ(created, 4);
-    EXPECT_EQ(t[4].id(), 5);
+    EXPECT_EQ(t[4].id(), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, R7VersionLoad,

@@ -1,5 +1,8 @@
 // Copies and moves of "Ордис Р7" elements behind the tree's paste.
+#include <algorithm>
+
 #include "r7_fixture.h"
+#include "report/report_list.h"
 
 namespace tavrin::test {
 
@@ -48,6 +51,49 @@ TEST_F(R7Paste, CopyOfAnObjectTakesTheElementsUnderIt) {
     EXPECT_EQ(db_->counts().elements, 7);
     EXPECT_EQ(db_->maxElementId(), 7);
     EXPECT_GT(db_->modified, 0);
+}
+
+// A copy passes the correctness check as its original does: the object gets
+// a free name, keys whose numbers the table has lose them (and the user is
+// told), and copying again counts on.
+TEST_F(R7Paste, ACopyGetsAFreeNameAndNoRepeatedKeyNumber) {
+    RecordingPrompter prompter;
+    AppContext ctx = makeAppContext(dir_.path());
+    ctx.prompter = &prompter;
+    DBR7 db(0, ctx);
+    const int a = db.CreateElement(kTypeObject, 0);
+    db.table()[static_cast<std::size_t>(a)].setName("Склад номер 1 длинное");  // 21 characters
+    const int key = db.CreateElement(kTypeKey, a);
+    for (int i = 6; i < 12; ++i)
+        db.table()[static_cast<std::size_t>(key)].bytes[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(i);
+    const int other = db.CreateElement(kTypeKey, a);
+    db.table()[static_cast<std::size_t>(other)].bytes[6] = 0x77;
+    ReportList remarks;
+    ASSERT_LT(db.CheckDatabase(&remarks, nullptr, nullptr), 2);
+
+    const int first = db.PasteElement(db, a, 0, false);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(db.table()[static_cast<std::size_t>(first)].name(), "Склад номер 1 дли (2)");
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_NE(prompter.calls[0].text.find("у скопированных ключей (2) номер не задан"),
+              std::string::npos);
+    const int second = db.PasteElement(db, a, 0, false);
+    EXPECT_EQ(db.table()[static_cast<std::size_t>(second)].name(), "Склад номер 1 дли (3)");
+    // The originals keep their numbers; the copies have none.
+    int numbered = 0;
+    for (const auto& r : db.table()) {
+        if (r.isFree() || r.type() != kTypeKey) continue;
+        numbered += std::any_of(r.bytes.begin() + 6, r.bytes.begin() + 12,
+                                [](std::uint8_t b) { return b != 0; });
+    }
+    EXPECT_EQ(numbered, 2);
+    // Nothing repeats that the check refuses for repeating.
+    ReportList after;
+    db.CheckDatabase(&after, nullptr, nullptr);
+    for (const auto& row : after.rows)
+        for (const auto& cell : row)
+            EXPECT_EQ(cell.find("Повторение"), std::string::npos) << cell;
 }
 
 TEST_F(R7Paste, MoveChangesOnlyTheParent) {

@@ -74,8 +74,11 @@ TEST_F(R7CliFixture, ParamsAndSet) {
     EXPECT_EQ(r.out,
               "UID\t0\nИмя устройства\tВЕРС-УОП  3\nТип устройства\tВЕРС-УОП\n"
               "Серийный номер\tFFFF\nВключение\tВключен\nЛиния\tЛиния Б\nНазначение\tнет подтипа\n"
-              "Тип сработки\tвыключено всегда\nТип сработки 1\tвыключено всегда\n"
+              "Тип сработки\tвыключено всегда\nТип сработки 1\tне задано (0xFF)\n"
               "Задержка сработки реле,сек,0-255\t0\n");
+    // A negative code (a line group) is an argument, not an option.
+    r = cli(dir, "params " + q(file) + " -2");
+    EXPECT_EQ(r.code, 0) << r.err;
     r = cli(dir, "params " + q(file) + " root");
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1)),
               "Версия ПО прибора\t\nСетевой адрес прибора\t1");

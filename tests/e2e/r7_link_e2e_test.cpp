@@ -298,13 +298,12 @@ TEST(R7LinkE2E, FirmwareOfAMultiPageHexFileIsCapturedByteExact) {
     SimProcess sim({"--family", "r7", "--firmware-out", captured});
     ASSERT_TRUE(sim.started());
 
-    // Segment 0 (before any segment record) is the loader's and is not sent;
-    // segment 1 starts at page 1; segment 2's records come high address first.
+    // Segment 1 starts at page 1 (below it the loader's, never sent);
+    // segment 2's records come high address first.
     std::map<std::pair<int, int>, int> image;  // (segment, address) → byte
-    std::string hex = hexRecord(0, 0x0000, {1, 2, 3});
-    hex += hexRecord(4, 0, {0, 1});
+    std::string hex = hexRecord(4, 0, {0, 1});
     std::vector<int> chunk(16);
-    for (int a = 0x0000; a < 0x0330; a += 16) {
+    for (int a = 0x0100; a < 0x0330; a += 16) {
         for (int i = 0; i < 16; ++i)
             chunk[static_cast<std::size_t>(i)] = (a + i * 7) & 0xFF;
         hex += hexRecord(0, a, chunk);
@@ -355,7 +354,8 @@ TEST(R7LinkE2E, FirmwareOfAMultiPageHexFileIsCapturedByteExact) {
     { std::ofstream(dir / "one.hex") << hexRecord(0, 0, {1, 2}) << hexRecord(1, 0, {}); }
     const CliRun one =
         runCli(dir.path(), "write-firmware one.hex --yes --family r7 --port " + sim.path());
-    EXPECT_EQ(one.status, kResultSourceFileError) << one.out;
+    EXPECT_EQ(one.status, 1) << one.out;
+    EXPECT_NE(one.out.find("в прибор не передаются"), std::string::npos) << one.out;
 }
 
 // The journal file as rows of texts.

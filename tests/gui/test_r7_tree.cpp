@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include "base/file_io.h"
+#include "editor/editor_dialogs.h"
 #include "editor/g_combo_box.h"
+#include "editor/menu.h"
 #include "editor/r7/r7_tree.h"
 #include "families/r7/dbr7.h"
 #include "gui/gui_helpers.h"
@@ -104,6 +106,35 @@ class TestR7Tree : public QObject {
         f.press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!f.db.table()[1].switchedOff());
         // Nothing here puts up a question or an error.
+        QVERIFY2(f.prompter.calls.empty(), qPrintable(test::shownPrompts(f.prompter)));
+    }
+
+    // The window of additions keeps the list of the object it was opened on:
+    // each addition goes there, although the tree selects what was added.
+    void theAdditionsWindowAddsManyUnderOneObject() {
+        R7Views f;
+        openFixture(f);
+        f.click(5, 0);
+        f.tree->runCommand(cmd::kNewElement);
+        auto* dlg = f.tree->findChild<gui::CDlgNewElement*>();
+        QVERIFY(dlg && dlg->isVisible());
+        const int entries = dlg->list()->count();
+        QVERIFY(entries >= 12);
+        for (int n = 1; n <= 3; ++n) {
+            dlg->list()->setCurrentRow(n);
+            QTest::mouseClick(dlg->addButton(), Qt::LeftButton);
+            QCOMPARE(dlg->list()->count(), entries);
+            QVERIFY(dlg->addButton()->isEnabled());
+            QCOMPARE(f.currentParent(), 5);
+            QCOMPARE(f.index(5, 0).data().toString(), u("Объект   6 (%1)").arg(n));
+        }
+        // Another object chosen in the tree gets the next one.
+        f.click(1, 0);
+        dlg->list()->setCurrentRow(0);
+        QTest::mouseClick(dlg->addButton(), Qt::LeftButton);
+        QCOMPARE(f.currentParent(), 1);
+        QCOMPARE(f.index(1, 0).data().toString(), u("Объект   2 (4)"));
+        QCOMPARE(f.index(5, 0).data().toString(), u("Объект   6 (3)"));
         QVERIFY2(f.prompter.calls.empty(), qPrintable(test::shownPrompts(f.prompter)));
     }
 

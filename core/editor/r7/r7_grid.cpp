@@ -62,6 +62,11 @@ int lineOf(const ElementRecord& r) {
     return r.line() >= 1 && r.line() <= 4 ? r.line() : 0;
 }
 
+// The entry of a stored value that no entry of the list carries.
+std::string notListedText(std::int32_t value) {
+    return format(value > 0xFF ? "не задано (0x%04X)" : "не задано (0x%02X)", value);
+}
+
 GridRow listRow(std::string name, int field, ValueList list, std::int32_t value, int defaultEntry) {
     GridRow r;
     r.name = std::move(name);
@@ -70,7 +75,15 @@ GridRow listRow(std::string name, int field, ValueList list, std::int32_t value,
     r.value = value;
     r.list = std::move(list);
     r.defaultEntry = defaultEntry;
-    const int i = r.list.indexOfValue(value);
+    int i = r.list.indexOfValue(value);
+    if (i < 0 && defaultEntry >= 0) {
+        // A stored value that no entry shows (a panel's 0xFF, a key's 0) is
+        // shown as it is and kept until the user chooses another entry:
+        // showing an element never changes its bytes.
+        r.list.id = 0;
+        r.list.entries.push_back({notListedText(value), value});
+        i = static_cast<int>(r.list.entries.size()) - 1;
+    }
     if (i >= 0) r.text = r.list.entries[static_cast<std::size_t>(i)].text;
     return r;
 }

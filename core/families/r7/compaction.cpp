@@ -7,7 +7,7 @@
 
 namespace tavrin::r7 {
 
-std::uint16_t compactTable(ElementTable& table, std::vector<int>* newIndexOf) {
+std::uint16_t compactTable(ElementTable& table, std::vector<int>* newIndexOf, bool renumber) {
     // Gather the used records 1..2047 in the order of their ids (the lower
     // index first among equal ids).
     std::vector<int> order;
@@ -37,7 +37,7 @@ std::uint16_t compactTable(ElementTable& table, std::vector<int>* newIndexOf) {
         if (newIndexOf) (*newIndexOf)[static_cast<std::size_t>(index)] = static_cast<int>(k);
         ElementRecord& r = (*copy)[k];
         r = table[static_cast<std::size_t>(index)];
-        const auto newId = static_cast<std::uint16_t>(k + 1);
+        const auto newId = renumber ? static_cast<std::uint16_t>(k + 1) : r.id();
         newIds.emplace(r.id(), newId);
         r.setId(newId);
         ++k;

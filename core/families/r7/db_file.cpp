@@ -53,6 +53,7 @@ FileDecode decodeFile(ByteSpan data, ElementTable& table) {
         }
         ++out.recordsRead;
     }
+    out.trailing = in.remaining();
     return out;
 }
 

@@ -31,6 +31,7 @@ struct FileDecode {
     std::string versionText;   // UTF-8, at most 8 UTF-16 units
     int recordsRead = 0;       // complete records read into the table
     bool shortRecord = false;  // the data ended before all 2047 records
+    std::size_t trailing = 0;  // bytes after the last record (none is read)
 };
 
 // Reads the records into `table` (which the caller has reset); an incomplete

@@ -8,6 +8,7 @@
 #include "families/r7/db_file.h"
 #include "families/r7/element_types.h"
 #include "link/result_codes.h"
+#include "settings/ini_file.h"
 
 namespace tavrin {
 
@@ -39,7 +40,9 @@ void DBR7::ResetDatabase() {
         r.clear();
     maxElementId_ = 0;
     CreateElement(kTypePanel, -1);
-    (*table_)[0].bytes[kOffAddress] = 1;
+    // A new database (and a read, which starts from one) addresses the
+    // panel of the settings' "Адрес" (1 when none is set).
+    (*table_)[0].bytes[kOffAddress] = settingsAddress();
     modified = 0;
     filePath.clear();
     incompleteFileText.clear();
@@ -47,6 +50,13 @@ void DBR7::ResetDatabase() {
     firmwareVersion = -1;
     firmwareVersionText.clear();
     fileVersion_ = -1;
+}
+
+std::uint8_t DBR7::settingsAddress() const {
+    IniFile ini;
+    if (ctx_.settingsPath.empty() || !ini.load(ctx_.settingsPath)) return 1;
+    const int address = ini.getInt(sectionName, kAddressSettingKey, 1);
+    return static_cast<std::uint8_t>(address >= 1 && address <= 255 ? address : 1);
 }
 
 // ---- Files ----------------------------------------------------------------------
@@ -57,12 +67,15 @@ bool DBR7::LoadFromDisk(const std::string& path) {
     if (!std::filesystem::exists(file, ec)) return false;
     Bytes data;
     FileError error;
-    if (!readWholeFile(file, data, &error, kMaxFileBytes)) {
+    bool truncated = false;
+    if (!readWholeFile(file, data, &error, kMaxFileBytes, &truncated)) {
         ctx_.prompter->message(error.message, kTitleRead, PromptIcon::Error);
         return false;
     }
 
     ResetDatabase();
+    // A loaded database is for the panel its record 0 names.
+    readAddress_.reset();
     const FileDecode read = decodeFile(data, *table_);
     // A file too short for its version number, or a version 1 or 2 file
     // that ends early, is refused and leaves the empty database.
@@ -79,11 +92,21 @@ bool DBR7::LoadFromDisk(const std::string& path) {
         return false;
     }
     if (read.shortRecord) ctx_.prompter->message(kEndOfFile, kTitleReadDiskV0, PromptIcon::Error);
-    if (read.recordsRead == kFileRecordCount) {
-        databaseValid = true;
-    } else {
+    if (read.version < 0) {
+        // A negative version carries no records: what the file held is not
+        // taken, and the empty database that stands for it must not replace
+        // it or reach a panel unasked.
+        incompleteFileText = "Файл базы поврежден: версия файла " + std::to_string(read.version) +
+                             ", записей в нем не прочитано. Загружена пустая база.";
+    } else if (read.recordsRead != kFileRecordCount) {
         incompleteFileText = "Файл базы неполный: в нём " + std::to_string(read.recordsRead) +
                              " записей из " + std::to_string(kFileRecordCount) + ".";
+    } else if (read.trailing > 0 || truncated) {
+        incompleteFileText = "Файл базы поврежден: после последней записи есть еще данные (" +
+                             (truncated ? std::string("более ") : std::string()) +
+                             std::to_string(read.trailing) + " байт), они не прочитаны.";
+    } else {
+        databaseValid = true;
     }
     if (read.version > 1) firmwareVersionText = read.versionText;
     fileVersion_ = read.version;
@@ -91,6 +114,13 @@ bool DBR7::LoadFromDisk(const std::string& path) {
     CompactTable();
     modified = 0;
     return true;
+}
+
+std::string DBR7::SaveWarning(const std::string& path) const {
+    // A database that did not load completely stays so in every file it is
+    // saved to: rewriting the file or saving a copy is asked first.
+    if (incompleteFileText.empty()) return {};
+    return incompleteFileText + "\nСохранить неполную базу в файл\n" + path + "?";
 }
 
 bool DBR7::SaveToDisk(const std::string& path) {
@@ -115,8 +145,8 @@ bool DBR7::SaveToDisk(const std::string& path) {
     return true;
 }
 
-void DBR7::CompactTable(std::vector<int>* newIndexOf) {
-    maxElementId_ = compactTable(*table_, newIndexOf);
+void DBR7::CompactTable(std::vector<int>* newIndexOf, bool renumber) {
+    maxElementId_ = compactTable(*table_, newIndexOf, renumber);
 }
 
 // ---- Elements -------------------------------------------------------------------
@@ -171,7 +201,8 @@ DBR7::Counts DBR7::counts() const {
 }
 
 int DBR7::PanelAddress() const {
-    return (*table_)[0].address();
+    // Set by ReadPanelAt, the panel this database talks to is that one.
+    return readAddress_ ? *readAddress_ : (*table_)[0].address();
 }
 
 int DBR7::CreateElement(int type, int parent) {

@@ -15,6 +15,7 @@
 #include "families/r7/protocol.h"
 #include "families/r7/records.h"
 #include "link/dbase.h"
+#include "link/firmware_image.h"
 
 namespace tavrin {
 
@@ -29,6 +30,9 @@ class DBR7 : public DBase {
     void ResetDatabase() override;
     bool LoadFromDisk(const std::string& path) override;
     bool SaveToDisk(const std::string& path) override;
+    // Saving a database that did not load completely (incompleteFileText)
+    // is asked first, whatever the file.
+    std::string SaveWarning(const std::string& path) const override;
     int ReadFromDevice(Progress& progress) override;
     int WriteToDevice(Progress& progress) override;
     int WriteFirmware(Progress& progress, ByteSpan image) override;
@@ -58,7 +62,13 @@ class DBR7 : public DBase {
     RuleAnswer InsertItem(const EditRuleArgs& args) override;
     int FindKey(ByteSpan code) override;
 
-    // Byte 7 of record 0 as it is stored (0 is sent and shown as 1).
+    // The settings key (in the family's section) of the panel address a new
+    // database gets, and so the address a read from the panel starts at.
+    static constexpr const char* kAddressSettingKey = "Адрес";
+    std::uint8_t settingsAddress() const;
+
+    // Byte 7 of record 0 as it is stored (0 is sent and shown as 1), or the
+    // address ReadPanelAt set.
     int PanelAddress() const override;
     void ReadPanelAt(int address) override { readAddress_ = address; }
 
@@ -93,9 +103,9 @@ class DBR7 : public DBase {
     std::uint16_t maxElementId() const { return maxElementId_; }
     void setMaxElementId(std::uint16_t id) { maxElementId_ = id; }
 
-    // Makes the used records contiguous and renumbers them (see compaction.h);
-    // `newIndexOf` as there.
-    void CompactTable(std::vector<int>* newIndexOf = nullptr);
+    // Makes the used records contiguous, renumbering them only when asked
+    // (see compaction.h); `newIndexOf` as there.
+    void CompactTable(std::vector<int>* newIndexOf = nullptr, bool renumber = false);
 
     // Pastes the element `sourceIndex` of `source` (this database or another
     // "Ордис Р7" database) into the element `targetIndex`, where PasteItem
@@ -137,8 +147,8 @@ class DBR7 : public DBase {
 
     // The firmware resume point: the first segment number sent and the page
     // of it to start at.
-    std::uint16_t firmwareResumeSegment = 1;
-    int firmwareResumePage = 1;
+    std::uint16_t firmwareResumeSegment = firmware::kResumeSegment;
+    int firmwareResumePage = firmware::kResumePage;
 
   private:
     // The address byte of this database's frames (record 0 byte 7; 0 → 1).
@@ -152,6 +162,10 @@ class DBR7 : public DBase {
     Bytes& SimulatedMemory();
 
     Bytes simulatedMemory_;
+    // The code of a pass of the current firmware data frame that got no
+    // reply (0 none): the panel may have taken the frame, and it refuses the
+    // repetition as out of order.
+    int lostFirmwareReply_ = 0;
     // Set by ReadPanelAt: the address the frames go to, whatever record 0
     // holds (a read starts from an empty table, whose address is 1).
     std::optional<int> readAddress_;

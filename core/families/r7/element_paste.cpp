@@ -1,11 +1,52 @@
 // Copies and moves of elements behind the tree's copy, cut and paste.
+#include <algorithm>
+#include <set>
 #include <vector>
 
+#include "base/text.h"
 #include "families/r7/dbr7.h"
 
 namespace tavrin {
 
 using namespace r7;
+
+namespace {
+
+constexpr const char* kPasteTitle = "Вставка объекта";
+constexpr int kKeyCodeOffset = 6;
+constexpr int kKeyCodeSize = 6;
+
+bool keyCodeSet(const ElementRecord& r) {
+    return std::any_of(r.bytes.begin() + kKeyCodeOffset,
+                       r.bytes.begin() + kKeyCodeOffset + kKeyCodeSize,
+                       [](std::uint8_t b) { return b != 0; });
+}
+
+bool sameKeyCode(const ElementRecord& a, const ElementRecord& b) {
+    return std::equal(a.bytes.begin() + kKeyCodeOffset,
+                      a.bytes.begin() + kKeyCodeOffset + kKeyCodeSize,
+                      b.bytes.begin() + kKeyCodeOffset);
+}
+
+// The name itself when no object of the table has it, else "name (2)",
+// "name (3)"... cut so that it fits the 21 characters of a name.
+std::string freeObjectName(const ElementTable& table, const std::string& name) {
+    std::set<std::string> used;
+    for (const ElementRecord& r : table)
+        if (!r.isFree() && r.type() == kTypeObject) used.insert(r.name());
+    if (!used.count(name)) return name;
+    const std::u16string base = utf8ToUtf16(name);
+    for (int n = 2;; ++n) {
+        const std::u16string suffix = utf8ToUtf16(" (" + std::to_string(n) + ")");
+        std::u16string cut = base.substr(0, static_cast<std::size_t>(kNameLength) - suffix.size());
+        while (!cut.empty() && cut.back() == u' ')
+            cut.pop_back();
+        const std::string candidate = utf16ToUtf8(cut + suffix);
+        if (!used.count(candidate)) return candidate;
+    }
+}
+
+}  // namespace
 
 int DBR7::PasteElement(const DBR7& source, int sourceIndex, int targetIndex, bool move,
                        std::vector<int>* newIndexOf) {
@@ -51,6 +92,11 @@ int DBR7::PasteElement(const DBR7& source, int sourceIndex, int targetIndex, boo
         }
         if (slots.size() < taken.size() || 0xFFFFu - maxElementId_ < taken.size()) return -1;
 
+        // A copy must pass the correctness check as its original does: an
+        // object gets a name no other object has, and a key whose number
+        // another key of this table has loses it (the number belongs to one
+        // physical key; the user gives the copy its own).
+        int keysCleared = 0;
         std::uint16_t newTopId = 0;
         for (std::size_t n = 0; n < taken.size(); ++n) {
             ElementRecord r = taken[n];
@@ -59,8 +105,16 @@ int DBR7::PasteElement(const DBR7& source, int sourceIndex, int targetIndex, boo
                 newTopId = r.id();
                 r.setParent(targetId);
                 landKey(r);
+                if (r.type() == kTypeObject) r.setName(freeObjectName(*table_, r.name()));
             } else {
                 r.setParent(newTopId);
+            }
+            if (r.type() == kTypeKey && keyCodeSet(r) &&
+                std::any_of(table_->begin(), table_->end(), [&](const ElementRecord& k) {
+                    return !k.isFree() && k.type() == kTypeKey && sameKeyCode(k, r);
+                })) {
+                std::fill_n(r.bytes.begin() + kKeyCodeOffset, kKeyCodeSize, 0);
+                ++keysCleared;
             }
             if (r.type() == kTypeObject && &source != this) {
                 r.setReference1(0);
@@ -69,6 +123,13 @@ int DBR7::PasteElement(const DBR7& source, int sourceIndex, int targetIndex, boo
             (*table_)[static_cast<std::size_t>(slots[n])] = r;
         }
         pasted = slots[0];
+        if (keysCleared > 0 && ctx_.prompter) {
+            ctx_.prompter->message(
+                "Номер ключа не может повторяться: у скопированных ключей (" +
+                    std::to_string(keysCleared) +
+                    ") номер не задан. Задайте его в строке \"Полный номер ключа\".",
+                kPasteTitle, PromptIcon::Information);
+        }
     }
     ++modified;
 
@@ -82,7 +143,7 @@ int DBR7::PasteElement(const DBR7& source, int sourceIndex, int targetIndex, boo
         if (i == pasted || !r.hasIdAndType()) continue;
         if (r.id() < p.id() || (r.id() == p.id() && i < pasted)) ++position;
     }
-    CompactTable(newIndexOf);
+    CompactTable(newIndexOf, true);
     if (newIndexOf) {
         // The slots the paste filled held nothing before it.
         for (int i = 0; i < kElementCount; ++i) {

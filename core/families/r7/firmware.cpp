@@ -29,8 +29,14 @@ int DBR7::WriteFirmware(Progress& progress, ByteSpan image) {
     if (!IsPortOpen() && !OpenPort()) return kResultPortNotOpen;
     const std::size_t count = firmware::segmentCount(image);
     // Segment 0 holds only what comes before the first segment record: an
-    // image without one has nothing the panel takes.
-    if (count <= 1) {
+    // image without a segment at or after the resume point that holds data
+    // has nothing the panel takes, and nothing is sent.
+    bool anything = false;
+    for (std::size_t s = 1; s < count; ++s) {
+        const firmware::SegmentView seg = firmware::segmentAt(image, s);
+        anything = anything || (seg.number >= firmwareResumeSegment && seg.end > seg.start);
+    }
+    if (count <= 1 || !anything) {
         ClosePort();
         return kResultSourceFileError;
     }
@@ -73,9 +79,15 @@ int DBR7::WriteFirmware(Progress& progress, ByteSpan image) {
             }
             Bytes reply;
             // The exchange reads the acknowledgement and the frame of type 0x0A after it.
+            lostFirmwareReply_ = 0;
             code = Request(reply,
                            firmwareDataRequest(address, seg.number, static_cast<std::uint16_t>(at),
                                                seg.data.subspan(at, kFirmwareChunk)));
+            // A reply lost on the way makes the exchange send the frame again;
+            // a panel that took the first one refuses the repetition. The
+            // update then failed for want of the reply, not for a wrong command.
+            if (code != kResultOk && lostFirmwareReply_ != 0 && code != kResultStoppedByUser)
+                code = lostFirmwareReply_;
             if (code != kResultOk) break;
             at += kFirmwareChunk;
             ++sent;

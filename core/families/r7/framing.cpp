@@ -58,7 +58,11 @@ int readReplyFrame(DBase& db, DBase::ReplyFrame& frame, ByteSpan request) {
 }  // namespace r7
 
 int DBR7::ReadReplyFrame(ReplyFrame& frame, ByteSpan request) {
-    return r7::readReplyFrame(*this, frame, request);
+    const int code = r7::readReplyFrame(*this, frame, request);
+    if ((code == kResultNoAnswer || code == kResultNoLink) && request.size() > 4 &&
+        request[4] == r7::kCmdFirmwareData)
+        lostFirmwareReply_ = code;
+    return code;
 }
 
 }  // namespace tavrin

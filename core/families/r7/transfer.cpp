@@ -118,21 +118,26 @@ int DBR7::QueryDeviceTime() {
 // ---- Database transfer ----------------------------------------------------------------------
 
 int DBR7::ReadFromDevice(Progress& progress) {
+    // The panel read is the one this database is for: the address of a
+    // database loaded or read before, else the settings' (a new database's).
+    const bool hasAddress = databaseValid || !filePath.empty();
+    const std::uint8_t address = hasAddress ? FrameAddress() : 0;
     // The reset comes first: it forgets the version, which is then read anew.
     ResetDatabase();
+    if (address != 0) table()[0].bytes[kOffAddress] = address;
     if (const int code = StartDeviceOperation(true); code != kResultOk) return code;
     progress.setRange(0, kElementCount - 1);
     progress.setPosition(0);
     progress.setVisible(true);
     StartCancelWindow(kReadTitle);
 
-    const std::uint8_t address = FrameAddress();
+    const std::uint8_t frameAddress = FrameAddress();
     int code = kResultOk;
     for (int index = 0; index < kElementCount && code == kResultOk; ++index) {
         progress.setPosition(index);
         for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
             Bytes reply;
-            code = Request(reply, readRecordRequest(address, index));
+            code = Request(reply, readRecordRequest(frameAddress, index));
             if (code != kResultOk) break;
             const auto r = parseRecordReply(reply);
             if (!r) {
