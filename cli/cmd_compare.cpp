@@ -42,6 +42,14 @@ int runDiff(const Argv& argv) {
                   << "\" one\n";
         return kDiffTrouble;
     }
+    // What did not load cannot be compared: equal or different would both
+    // be a guess.
+    for (const auto* db : {a.get(), b.get()}) {
+        if (!db->incompleteFileText.empty()) {
+            std::cerr << "tavrin-cli: not compared: a database did not load completely\n";
+            return kDiffTrouble;
+        }
+    }
     bool available = false;
     const std::vector<DiffEntry> entries = diffDatabases(*a, *b, CreateFamilyTree, &available);
     if (!available) {

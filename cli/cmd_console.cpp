@@ -85,7 +85,7 @@ bool partOf(const Args& args, int maxLcp, ConsolePart& part, int& lcpNumber) {
 
 // Loads a database folder named on the command line; false after saying why.
 bool loadFolder(DeviceSession& s, const std::string& folder) {
-    if (s.db().LoadFromDisk(folder)) return true;
+    if (loadNamedFile(s.db(), folder)) return true;
     std::cerr << "tavrin-cli: cannot open the database folder " << folder << "\n";
     return false;
 }
@@ -105,7 +105,10 @@ bool firmwareConfirmed(DeviceSession& s, const char* title) {
 const ConsoleCommand kReadDb{"read-db -o DIR [--force] | --db DIR (--keys | --lcp N)",
                              {"-o", "--db", "--lcp"}};
 const ConsoleCommand kWriteDb{
-    "write-db DIR [--keys | --lcp N] [--yes] [--no-backup] [--no-verify]", {"--lcp"}, 1, true};
+    "write-db DIR [--keys | --lcp N] [--yes] [--force] [--no-backup] [--no-verify]",
+    {"--lcp"},
+    1,
+    true};
 const ConsoleCommand kReadJournal{"read-journal --db DIR [-o FILE]", {"--db", "-o"}};
 // --yes goes on past an LCP the console has no link with.
 const ConsoleCommand kReadDust{"read-dust --db DIR [--lcp N] [--yes]", {"--db", "--lcp"}, 0, true};
@@ -126,6 +129,8 @@ int readDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
         return kUsageError;
     }
     if (!loadDbOption(s, args)) return kUsageError;
+    if (const auto out = args.value("-o"); out && !outputPathUsable(s.db(), *out))
+        return kUsageError;
     const int code = console.ReadPart(s.progress(), part, lcpNumber);
     s.progress().clear();
     if (code == kResultOk) {
@@ -149,6 +154,8 @@ int writeDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
         return kUsageError;
     }
     if (!loadFolder(s, args.positional()[0])) return kUsageError;
+    // A database that did not load completely goes only with --force.
+    s.prompter().setForce(args.has("--force"));
     // The whole database with the backup the settings file of this folder
     // asks for; a part as it stands.
     DBase& db = s.db();
@@ -270,17 +277,33 @@ int readArchive(DeviceSession& s, ConsoleOperations& console, const Args& args) 
     return s.finish(code);
 }
 
+// A name the console cannot take is the user's mistake, said before anything
+// goes on the line.
+bool sdNameAccepted(const ConsoleOperations& console, const std::string& name) {
+    std::size_t maxBytes = 0;
+    if (console.acceptsSdName(name, maxBytes)) return true;
+    std::cerr << "tavrin-cli: the console takes no file named '" << name
+              << "' on its SD card: a plain file name (no folders, no characters Windows "
+                 "refuses), at most "
+              << maxBytes << " characters\n";
+    return false;
+}
+
 int writeSd(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     const std::string path = args.positional()[0];
     const std::string name =
         args.value("--name").value_or(pathToUtf8(pathFromUtf8(path).filename()));
+    if (!sdNameAccepted(console, name)) {
+        printUsage(kWriteSd);
+        return kUsageError;
+    }
     if (!firmwareConfirmed(s, "Запись ПО")) return s.finish(kResultCancelled);
     return s.finish(console.WriteFileToDevice(s.progress(), name, path));
 }
 
 int updateFirmware(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     const int target = smallNumber(args.value("--target").value_or("0"), console.maxLcp());
-    if (target < 0) {
+    if (target < 0 || !sdNameAccepted(console, args.positional()[0])) {
         printUsage(kUpdateFirmware);
         return kUsageError;
     }

@@ -78,6 +78,7 @@ int runReadDbCommand(const Argv& argv) {
         std::cerr << "usage: tavrin-cli " << usageOf("read-db", "-o OUT.bta") << "\n";
         return kUsageError;
     }
+    if (!outputPathUsable(s.db(), *args.value("-o"))) return kUsageError;
     if (const double seconds = s.db().EstimatedReadSeconds(); seconds > 0 && !s.db().simulation) {
         // At 9600 baud a whole "Ордис Р7" read takes about two minutes.
         std::cerr << "estimated time on the line: " << static_cast<int>(seconds + 0.5) << " s at "

@@ -67,6 +67,8 @@ int runCheckCommand(const Argv& argv) {
     printReportRows(devices, std::cout);
     std::cout << "--\n";
     printReportRows(functions, std::cout);
+    // A database that did not load completely is written only on request.
+    if (outcome == 0 && !db->incompleteFileText.empty()) return 1;
     return outcome;
 }
 

@@ -69,6 +69,40 @@ bool saveNamedFile(DBase& db, const std::string& path, bool force) {
     return db.SaveToDisk(path);
 }
 
+bool outputPathUsable(const DBase& db, const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target = pathFromUtf8(path);
+    std::error_code ec;
+    const bool folder = db.traits().folderDatabase;
+    const auto refuse = [&](const std::string& why) {
+        std::cerr << "tavrin-cli: cannot save to " << path << ": " << why << "\n";
+        return false;
+    };
+    if (path.empty()) return refuse("no name");
+    const fs::file_status st = fs::status(target, ec);
+    if (fs::exists(st)) {
+        if (folder && !fs::is_directory(st)) return refuse("it is not a folder");
+        if (!folder && fs::is_directory(st)) return refuse("it is a folder");
+    }
+    // The folder the file goes into (a database folder is made with its
+    // parents): the nearest one that exists must take a new file.
+    fs::path place = folder ? target : target.parent_path();
+    while (folder && !place.empty() && !fs::exists(place, ec)) {
+        const fs::path up = place.parent_path();
+        if (up == place) break;
+        place = up;
+    }
+    if (place.empty()) place = ".";
+    if (!fs::is_directory(place, ec))
+        return refuse("the folder " + pathToUtf8(place) + " is missing");
+    TemporaryFile probe;
+    if (const int code = createTemporaryBeside(place / "probe", probe); code != 0)
+        return refuse(systemErrorText(code));
+    closeTemporary(probe);
+    fs::remove(probe.path, ec);
+    return true;
+}
+
 std::unique_ptr<DBase> openDatabaseFile(const std::string& path, const std::string& familyOption,
                                         const AppContext& ctx) {
     std::string error;

@@ -39,14 +39,15 @@ const std::vector<Command>& commands() {
         {"convert", "convert IN OUT [--force] [--family k2|r7|s5]",
          "load a database in any supported version and save it in the current one (a "
          "\"Версан С5\" folder holding files of another database, which the save would delete, "
-         "only with --force)",
+         "or a database that did not load completely, only with --force)",
          runConvertCommand},
         {"export-csv", "export-csv FILE OUT [--family k2|r7|s5]",
          "write the devices of a database as a CSV file (Windows-1251, extension csv); exit "
          "code 24 for a family without the export (only \"Талвир К2\" has it)",
          runExportCsvCommand},
         {"check", "check FILE [--family k2|r7]",
-         "check a database: remarks, --, devices, --, functions; exit code 0 or 2",
+         "check a database: remarks, --, devices, --, functions; exit code 0 writable, 1 "
+         "writable only with --force (the database did not load completely), 2 not writable",
          runCheckCommand},
         {"ports", "ports", "list the serial ports the device search tries", runPortsCommand},
         {"search", "search [--family k2|r7] [--port PORT]... [--save]",
@@ -88,7 +89,7 @@ const std::vector<Command>& commands() {
         {"write-db",
          "write-db FILE [--yes] [--force] [--no-backup] [--no-verify] --port NAME|--simulate "
          "[--baud N] [--log] [--family k2|r7|s5]\n"
-         "          s5: write-db DIR [--keys | --lcp N]",
+         "          s5: write-db DIR [--keys | --lcp N] [--force]",
          "check a database, back the panel's database up into backups/ (when the family's "
          "setting says so), write, read back and compare (exit code 25 \"Запись не "
          "подтверждена\" when it differs); asks unless --yes, an incomplete database only "

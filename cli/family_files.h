@@ -30,6 +30,12 @@ bool loadNamedFile(DBase& db, const std::string& path);
 // False after saying why.
 bool saveNamedFile(DBase& db, const std::string& path, bool force);
 
+// Whether a database of db's kind can be saved at `path` (checked before a
+// long read from the panel): a file where a folder goes or the other way
+// round, a missing folder and one that takes no new file are refused with
+// the reason.
+bool outputPathUsable(const DBase& db, const std::string& path);
+
 // Creates the database object of the path's family and loads the file;
 // nullptr after saying why.
 std::unique_ptr<DBase> openDatabaseFile(const std::string& path, const std::string& familyOption,

@@ -129,11 +129,22 @@ BackupResult backupPanel(DBase& db, const std::filesystem::path& folder, Progres
         r.code = kResultNotImplemented;
         return r;
     }
+    // The folder of the copies first: a read that has nowhere to go is
+    // time lost on the line.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        if (Prompter* p = db.context().prompter)
+            p->message("Копию базы прибора некуда сохранить: \"" + pathToUtf8(folder) +
+                           "\" не папка" +
+                           (std::filesystem::exists(folder, ec) ? " (это файл)." : "."),
+                       "Копия базы прибора", PromptIcon::Error);
+        r.code = kResultSourceFileError;
+        return r;
+    }
     r.code = panel->ReadFromDevice(progress);
     panel->ClosePort();
     if (r.code != kResultOk) return r;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     const LocalTime now = db.context().clock ? db.context().clock->now() : SystemClock().now();
     // A backup never replaces another: one taken in the same second gets
     // "_2", "_3"... after its stamp.

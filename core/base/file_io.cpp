@@ -150,6 +150,19 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
         std::filesystem::remove(p, ec);
 }
 
+void removeStaleTemporariesIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    std::vector<std::filesystem::path> stale;
+    for (; !ec && it != end; it.increment(ec)) {
+        const auto owner = temporaryOwner(pathToUtf8(it->path().filename()));
+        if (owner && *owner != currentProcessId() && !processRunning(*owner))
+            stale.push_back(it->path());
+    }
+    for (const auto& p : stale)
+        std::filesystem::remove(p, ec);
+}
+
 bool writeFileAtomic(const std::filesystem::path& path, ByteSpan data, FileError* error) {
     const std::filesystem::path target = resolveLinks(path);
     removeStaleTemporaries(target);

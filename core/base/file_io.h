@@ -76,6 +76,9 @@ int syncFolder(const std::filesystem::path& folder);
 // Removes the temporary files of our naming beside `target` whose process no
 // longer runs, and the fixed-name "<file name>.tmp~" of earlier versions.
 void removeStaleTemporaries(const std::filesystem::path& target);
+// Removes every temporary file of our naming in `folder` (of any file)
+// whose process no longer runs: what a killed save of several files left.
+void removeStaleTemporariesIn(const std::filesystem::path& folder);
 // True when the name is one of our temporary files' names (any file).
 bool isOurTemporaryName(const std::string& fileName);
 

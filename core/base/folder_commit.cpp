@@ -280,7 +280,12 @@ bool FolderCommit::commit(const ErrorHandler& onError) {
 
 bool FolderCommit::recover(const fs::path& folder, FileError* error) {
     const fs::path recordPath = folder / kRecordName;
-    if (!present(recordPath)) return true;
+    if (!present(recordPath)) {
+        // A save killed before its record left staged files and backups
+        // that nothing names: they go.
+        removeStaleTemporariesIn(folder);
+        return true;
+    }
     Bytes bytes;
     FileError readError;
     if (!readWholeFile(recordPath, bytes, &readError, 1u << 20)) {
@@ -298,6 +303,7 @@ bool FolderCommit::recover(const fs::path& folder, FileError* error) {
         if (error) *error = makeError(code);
         return false;
     }
+    removeStaleTemporariesIn(folder);
     return true;
 }
 

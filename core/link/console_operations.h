@@ -107,6 +107,12 @@ class ConsoleOperations {
                                   const std::string& path) = 0;
     virtual int ReplaceProgram(const std::string& sdName, int target) = 0;
     virtual std::vector<ProgramTarget> programTargets() const = 0;
+    // Whether the console takes `sdName` as a file name on its SD card (the
+    // two operations above answer 10 for another); the limit in bytes goes
+    // to `maxBytes` for the message.
+    virtual bool acceptsSdName(const std::string& /*sdName*/, std::size_t& /*maxBytes*/) const {
+        return true;
+    }
 
     // The LCP a tree item belongs to (0 for none), and the tree item that
     // shows a comparison row (the LCP, or the object found different).

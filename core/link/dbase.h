@@ -231,6 +231,9 @@ class DBase {
     LinkSession link_;
 
   public:
+    // The longest the line is drained before a pass: a line that still
+    // talks after it carries another device's traffic.
+    static constexpr std::uint64_t kDrainLimitMs = 3000;
     // ---- Shared fields (texts are UTF-8) ---------------------------------
     int familyCode = 0;
     int modified = 0;
@@ -277,8 +280,16 @@ class DBase {
     const FamilyTraits& traits_;
     const AppContext& ctx_;
     // Discards what waits on the line; with `untilQuiet` also what arrives
-    // until a read times out.
-    void DrainLine(bool untilQuiet);
+    // until a read times out. A line that keeps talking is given up after
+    // kDrainLimitMs (or as many bytes as the line carries in that time), and
+    // so is a drain the user stopped: false then.
+    bool DrainLine(bool untilQuiet);
+    // The end of an exchange whose drain gave up: 21 when the user stopped
+    // it, else 14 with the log line and the message that another device
+    // talks on the line.
+    int lineNeverQuiet();
+    // The system error of the last attempt to open the port (0 when it opened).
+    int portOpenError_ = 0;
 };
 
 }  // namespace tavrin

@@ -1,6 +1,8 @@
 // The serial port of DBase: opened for one device operation, configured from
 // the family's port settings, closed at its end. Only the thread that runs
 // the operation touches the port and the log.
+#include <cerrno>
+
 #include "base/file_io.h"
 #include "link/dbase.h"
 
@@ -8,6 +10,15 @@ namespace tavrin {
 
 namespace {
 constexpr unsigned kReopenPauseMs = 1000;
+
+// The errors of opening a port that another program holds.
+bool portBusy(int error) {
+#ifdef _WIN32
+    return error == 5 /* ERROR_ACCESS_DENIED */ || error == 32 /* ERROR_SHARING_VIOLATION */;
+#else
+    return error == EBUSY;
+#endif
+}
 }  // namespace
 
 bool DBase::OpenPort() {
@@ -27,6 +38,10 @@ bool DBase::OpenPort() {
             LogLine("Порт закрыт");
             CloseLog();
         }
+        // "Порт не открыт!" alone would not tell the user what to do.
+        if (!ok && portBusy(portOpenError_) && ctx_.prompter)
+            ctx_.prompter->message("Порт " + portName + " занят другой программой.", "COM",
+                                   PromptIcon::Error);
     }
     return ok;
 }
@@ -35,6 +50,7 @@ bool DBase::SetUpPort() {
     link_.dropPort();
     int error = 0;
     if (ctx_.ports) link_.attachPort(ctx_.ports->open(portName, error));
+    portOpenError_ = error;
     SerialPort* port = link_.port();
     if (!port) {
         LogSystemError(error);

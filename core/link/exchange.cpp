@@ -7,6 +7,7 @@
 // between passes.
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "base/file_io.h"
 #include "link/dbase.h"
@@ -42,7 +43,7 @@ int DBase::Exchange(Bytes& reply, ByteSpan request) {
     // Nothing that waits on the line belongs to this request: a reply that
     // came late for an earlier one must not be taken for this one's.
     if (!simulation) {
-        DrainLine(link_.lineUnsettled());
+        if (!DrainLine(link_.lineUnsettled())) return lineNeverQuiet();
         link_.setLineUnsettled(false);
     }
     for (int passesLeft = kRepeats;; --passesLeft) {
@@ -50,8 +51,8 @@ int DBase::Exchange(Bytes& reply, ByteSpan request) {
         LogLine(first ? "Передача:" : "Повторная передача:");
         if (!first && !simulation) {
             // Drain the line before a repeated pass.
-            DrainLine(true);
             link_.setLineUnsettled(true);
+            if (!DrainLine(true)) return lineNeverQuiet();
         }
         LogBytes(request);
         buffer.fill(0);
@@ -128,17 +129,52 @@ int DBase::Exchange(Bytes& reply, ByteSpan request) {
     return code;
 }
 
-void DBase::DrainLine(bool untilQuiet) {
-    if (!link_.portOpen()) return;
+bool DBase::DrainLine(bool untilQuiet) {
+    if (!link_.portOpen()) return true;
+    SerialPort& port = *link_.port();
+    const auto ticks = [this] {
+        if (ctx_.clock) return ctx_.clock->ticksMs();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint64_t start = ticks();
+    // What the line carries in the time limit (ten bits a byte), and never
+    // less than a few replies: a clock that stands still still ends it.
+    const std::uint64_t byteLimit = std::max<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max(baudRate, 0)) / 10 * kDrainLimitMs / 1000,
+        8 * kReplyBufferSize);
+    std::uint64_t drained = 0;
+    const auto goOn = [&] {
+        return exchangeActive.active() && drained <= byteLimit && ticks() - start <= kDrainLimitMs;
+    };
     std::array<std::uint8_t, 256> junk{};
-    for (int waiting = link_.port()->bytesWaiting(); waiting > 0;
-         waiting = link_.port()->bytesWaiting()) {
+    for (int waiting = port.bytesWaiting(); waiting > 0; waiting = port.bytesWaiting()) {
+        if (!goOn()) return false;
         const int n = std::min<int>(waiting, static_cast<int>(junk.size()));
-        if (link_.port()->read(junk.data(), n) <= 0) break;
+        const int got = port.read(junk.data(), n);
+        if (got <= 0) break;
+        drained += static_cast<std::uint64_t>(got);
     }
-    if (!untilQuiet) return;
-    while (link_.port()->read(junk.data(), 1) > 0) {
+    if (!untilQuiet) return true;
+    for (;;) {
+        if (!goOn()) return false;
+        if (port.read(junk.data(), 1) <= 0) return true;
+        ++drained;
     }
+}
+
+int DBase::lineNeverQuiet() {
+    link_.setLineUnsettled(true);
+    if (!exchangeActive.active()) return kResultStoppedByUser;
+    LogLine("Линия не затихает: на ней идет обмен другого прибора");
+    if (ctx_.prompter)
+        ctx_.prompter->message("На линии " + portName +
+                                   " не прекращается обмен другого прибора: прибор выбранного "
+                                   "типа на ней не отвечает.",
+                               kExchangeTitle, PromptIcon::Error);
+    if (!link_.cancelWindowShown()) exchangeActive.cancel();
+    return kResultNoLink;
 }
 
 int DBase::ReadPortBytes(ReplyFrame& frame, int at, int n) {

@@ -3,6 +3,7 @@
 // partial and oversized files, absent messages, unreadable files, paths).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,10 @@
 #include "families/s5/dbs5.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace tavrin;
 using namespace tavrin::s5;
@@ -241,6 +246,13 @@ TEST_F(S5Folder, RecordCountsAreWholeRecordsUpToTheCapacity) {
     EXPECT_EQ(db->lcp(1)->deviceCount, 2);
     EXPECT_EQ(db->lcp(2)->keyCount, 255);
     EXPECT_EQ(db->commonKeyCount, 1000);
+    // What was not read is named, file by file.
+    EXPECT_EQ(db->folderProblems,
+              (std::vector<std::string>{
+                  "DBAU.001: размер не кратен записи (63 байт), последние 4 байт не прочитаны",
+                  "DBKEY.002: записей больше 255, прочитаны первые 255",
+                  "Keys.conf: записей больше 1000, прочитаны первые 1000"}));
+    EXPECT_TRUE(db->folderReadIncomplete);
 }
 
 TEST_F(S5Folder, MessagesOfLengthZeroOrOneAreAbsent) {
@@ -323,12 +335,12 @@ TEST_F(S5Folder, UnreadableFilesAreReportedAndLoadingGoesOn) {
     fs::create_directory(in() / "DBOBJ.001");  // exists, cannot be read as a file
     fs::create_directory(in() / "Soob.conf");
     ASSERT_TRUE(db->LoadFromDisk(str(in())));
-    ASSERT_EQ(prompter.calls.size(), 2u);
-    for (const auto& c : prompter.calls) {
-        EXPECT_EQ(c.title, "Чтение базы");
-        EXPECT_EQ(c.icon, PromptIcon::Error);
-        EXPECT_FALSE(c.text.empty());
-    }
+    EXPECT_TRUE(prompter.calls.empty());  // the caller shows what the load found
+    EXPECT_EQ(db->incompleteFileText, "База в папке\n" + str(in()) +
+                                          "\nпрочитана не полностью:\n"
+                                          "DBOBJ.001: Это не обычный файл\n"
+                                          "LCP 1 и LCP с большими номерами не загружены\n"
+                                          "Soob.conf: Это не обычный файл");
     EXPECT_EQ(db->lcpCount(), 0);  // the failed object file makes LCP 1 absent
     EXPECT_TRUE(db->databaseValid);
 }
@@ -345,11 +357,13 @@ TEST_F(S5Folder, AnUnreadableFileFailsItsLcpAndTheSaveDeletesNothing) {
     EXPECT_EQ(db->lcpCount(), 0);
     EXPECT_TRUE(db->folderReadIncomplete);
     const std::string warning = db->SaveWarning(str(in()));
-    EXPECT_EQ(warning, "База в папке\n" + str(in()) +
-                           "\nпрочитана не полностью: файлы LCP 1 не удалось прочитать, LCP с "
-                           "большими номерами не загружены.\nСохранить базу в эту папку? "
-                           "Непрочитанные файлы не будут удалены.");
-    EXPECT_EQ(db->SaveWarning(str(out())), "");
+    EXPECT_EQ(warning, db->incompleteFileText +
+                           "\nСохранить базу в эту папку? Непрочитанные файлы не будут удалены и "
+                           "не будут изменены, остальные файлы будут записаны заново из того, что "
+                           "прочитано.");
+    // Elsewhere the copy would load as complete: that asks too.
+    EXPECT_EQ(db->SaveWarning(str(out())),
+              db->incompleteFileText + "\nСохранить неполную базу в папку\n" + str(out()) + "?");
 
     // Saved anyway (the user said yes): every file of the folder is still there.
     db->AddLcp();
@@ -593,4 +607,153 @@ TEST_F(S5Folder, AFolderSaveIsAllOrNothingAtEveryStep) {
     EXPECT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(folderState(work), oldState);
     EXPECT_EQ(fileNames(work).size(), oldState.size());
+}
+
+// A folder without a single database file is no database: taking it as an
+// empty one would let the next write empty the console. Nothing is reset.
+TEST_F(S5Folder, AFolderWithoutDatabaseFilesIsRefused) {
+    writeFile(in() / "ARCH.dat", Bytes(12, 'A'));  // the console's archive list is no database
+    writeFile(in() / "notes.txt", Bytes{'x'});
+    fs::create_directories(dir / "d.bor");
+    db->AddLcp();
+    for (const fs::path& folder : {in(), dir / "d.bor"}) {
+        prompter.calls.clear();
+        EXPECT_FALSE(db->LoadFromDisk(str(folder)));
+        ASSERT_EQ(prompter.calls.size(), 1u);
+        EXPECT_EQ(prompter.calls[0].text, "В папке нет базы:\n" + str(folder));
+        EXPECT_EQ(prompter.calls[0].title, "Чтение базы");
+        EXPECT_EQ(db->lcpCount(), 1);
+    }
+    // One database file is enough: the console keys alone are a database.
+    writeFile(in() / "Keys.conf", keyImage(1, "k"));
+    EXPECT_TRUE(db->LoadFromDisk(str(in())));
+    EXPECT_EQ(db->commonKeyCount, 1);
+    EXPECT_TRUE(db->incompleteFileText.empty());
+}
+
+// Damaged record files load with every record that is there, but the load
+// is incomplete and names each file's damage; a save over the folder, or a
+// copy elsewhere, asks first.
+TEST_F(S5Folder, DamagedRecordFilesAreNamedAndMakeTheLoadIncomplete) {
+    const Bytes good = concat({deviceImage(0, 17, "a"), deviceImage(1, 37, "b")});
+    Bytes flipped = good;
+    flipped[63 + 1] ^= 0x80;  // device 2's type 37 becomes 165, which no table row has
+    Bytes flippedSum = flipped;
+    unsigned sum = 0;
+    for (std::size_t i = 63; i <= 63 + 60; ++i)
+        sum += flippedSum[i];
+    const unsigned cs = (0x10000u - (sum & 0xFFFFu)) & 0xFFFFu;
+    flippedSum[63 + 61] = static_cast<std::uint8_t>(cs);
+    flippedSum[63 + 62] = static_cast<std::uint8_t>(cs >> 8);
+    Bytes many;
+    for (int i = 0; i < 300; ++i) {
+        const Bytes d = deviceImage(i % 255, 17, "d");
+        many.insert(many.end(), d.begin(), d.end());
+    }
+    Bytes random(63 * 3);
+    std::uint32_t x = 12345;
+    for (auto& b : random) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    random[1] = 17;  // a known type, so that only the sums fail
+    random[63 + 1] = 17;
+    random[126 + 1] = 17;
+    struct Case {
+        const char* what;
+        Bytes devices;
+        std::string line;
+        int count;
+    };
+    const Case cases[] = {
+        {"cut to 150 bytes", concat({good, Bytes(24, 0x11)}),
+         "DBAU.001: размер не кратен записи (63 байт), последние 24 байт не прочитаны", 2},
+        {"300 records", many, "DBAU.001: записей больше 255, прочитаны первые 255", 255},
+        {"random bytes", random, "DBAU.001: не сходится контрольная сумма записей 1, 2, 3", 3},
+        {"a flipped type bit", flipped, "DBAU.001: не сходится контрольная сумма записей 2", 2},
+        {"an unknown type with its sum", flippedSum, "DBAU.001: неизвестный тип АУ в записях 2", 2},
+    };
+    writeFile(in() / "DBAU.002", deviceImage(0, 17, "x"));
+    for (const Case& c : cases) {
+        writeFile(in() / "DBAU.001", c.devices);
+        ASSERT_TRUE(db->LoadFromDisk(str(in()))) << c.what;
+        EXPECT_EQ(db->lcpCount(), 2) << c.what;
+        EXPECT_EQ(db->lcp(1)->deviceCount, c.count) << c.what;
+        EXPECT_NE(std::find(db->folderProblems.begin(), db->folderProblems.end(), c.line),
+                  db->folderProblems.end())
+            << c.what;
+        EXPECT_NE(db->incompleteFileText.find(c.line), std::string::npos) << c.what;
+        EXPECT_FALSE(db->SaveWarning(str(in())).empty()) << c.what;
+        EXPECT_FALSE(db->SaveWarning(str(out())).empty()) << c.what;
+    }
+    // The write gate asks, and its default is No.
+    EXPECT_FALSE(db->ConfirmIncompleteWrite("Запись базы"));
+    // A clean folder loads complete again.
+    writeFile(in() / "DBAU.001", good);
+    ASSERT_TRUE(db->LoadFromDisk(str(in())));
+    EXPECT_TRUE(db->folderProblems.empty());
+    EXPECT_TRUE(db->incompleteFileText.empty());
+    EXPECT_TRUE(db->SaveWarning(str(in())).empty());
+}
+
+#ifndef _WIN32
+// Console keys or messages that cannot be read make the load incomplete,
+// and a save into the folder (after the question) leaves those files alone.
+TEST_F(S5Folder, UnreadableSideFilesAreKeptBySaves) {
+    writeFile(in() / "DBAU.001", deviceImage(0, 17, "a"));
+    ASSERT_EQ(mkfifo((in() / "Keys.conf").c_str(), 0600), 0);
+    fs::create_directory(in() / "Soob.conf");
+    ASSERT_TRUE(db->LoadFromDisk(str(in())));
+    EXPECT_EQ(db->folderProblems, (std::vector<std::string>{"Keys.conf: Это не обычный файл",
+                                                            "Soob.conf: Это не обычный файл"}));
+    EXPECT_EQ(db->lcpCount(), 1);
+    db->CreateElement(17, 1);
+    ASSERT_FALSE(db->SaveWarning(str(in())).empty());
+    db->ConfirmSave(str(in()));
+    ASSERT_TRUE(db->SaveToDisk(str(in())));
+    EXPECT_EQ(fs::status(in() / "Keys.conf").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(in() / "Soob.conf"));
+    EXPECT_EQ(readFile(in() / "DBAU.001").size(), 2u * 63);
+}
+#endif
+
+// The console does not send the message texts: a database that did not
+// come from a folder leaves the messages file of the folder it is saved to
+// as it was; one loaded from a folder writes its own.
+TEST_F(S5Folder, MessagesAreKeptWhenTheDatabaseNeverHadThem) {
+    writePopulated();
+    const Bytes soob = readFile(in() / "Soob.conf");
+    db->AddLcp();
+    db->CreateElement(17, 1);
+    db->ConfirmSave(str(in()));  // the folder holds another database's files
+    ASSERT_TRUE(db->SaveToDisk(str(in())));
+    EXPECT_EQ(readFile(in() / "Soob.conf"), soob);
+    // A new folder gets the (empty) messages file.
+    DBS5 fresh(0, ctx);
+    fresh.AddLcp();
+    fresh.CreateElement(17, 1);
+    ASSERT_TRUE(fresh.SaveToDisk(str(out())));
+    EXPECT_EQ(readFile(out() / "Soob.conf"), Bytes(16 * 4, 0));
+    // Loaded texts are the database's own and are written.
+    ASSERT_TRUE(fresh.LoadFromDisk(str(in())));
+    fresh.messages[0] = "Новое";
+    ASSERT_TRUE(fresh.SaveToDisk(str(in())));
+    EXPECT_NE(readFile(in() / "Soob.conf"), soob);
+}
+
+// A save killed before its commit record leaves staged files and backups
+// that nothing names; the next load of the folder removes them, and keeps
+// temporary files of a process that still runs.
+TEST_F(S5Folder, TheNextLoadRemovesWhatAKilledSaveStaged) {
+    writePopulated();
+    const std::string dead = ".~4294967290-0123456789abcdef.tmp~";
+    writeFile(in() / ("DBAU.001" + dead), Bytes(63, 1));
+    writeFile(in() / ("Keys.conf" + dead), Bytes(32, 1));
+    const std::string live = ".~" + std::to_string(ownProcessId()) + "-0123456789abcdef.tmp~";
+    writeFile(in() / ("DBOBJ.001" + live), Bytes(96, 1));
+    ASSERT_TRUE(db->LoadFromDisk(str(in())));
+    EXPECT_FALSE(fs::exists(in() / ("DBAU.001" + dead)));
+    EXPECT_FALSE(fs::exists(in() / ("Keys.conf" + dead)));
+    EXPECT_TRUE(fs::exists(in() / ("DBOBJ.001" + live)));
+    EXPECT_TRUE(db->folderProblems.empty());
 }

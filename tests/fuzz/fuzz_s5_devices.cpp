@@ -9,6 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrin::s5::fuzz::Database db;
     tavrin::s5::LcpDatabase& lcp = db.lcpWithObjects();
     tavrin::s5::parseDevices({data, size}, lcp);
+    // What the load says of the file's damage.
+    const auto damage = tavrin::s5::inspectRecords({data, size}, tavrin::s5::RecordKind::Devices,
+                                                   tavrin::s5::kSlots, false);
+    tavrin::s5::describeDamage("F", tavrin::s5::RecordKind::Devices, tavrin::s5::kSlots, damage);
     db.exercise();
     return 0;
 }

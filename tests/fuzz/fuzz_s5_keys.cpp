@@ -10,6 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lcp.keyCount = tavrin::s5::parseKeys({data, size}, lcp.keys, lcp.keyUsedFlags);
     db->commonKeyCount = tavrin::s5::parseKeys({data, size}, db->commonKeys, db->commonKeyUsed);
     if (db->commonKeyCount > 1) db->RemoveKey(0);
+    // What the load says of the file's damage.
+    const auto damage = tavrin::s5::inspectRecords({data, size}, tavrin::s5::RecordKind::Keys,
+                                                   tavrin::s5::kCommonKeys, false);
+    tavrin::s5::describeDamage("F", tavrin::s5::RecordKind::Keys, tavrin::s5::kCommonKeys, damage);
     db.exercise();
     return 0;
 }

@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrin::s5::parseObjects({data, size}, first);
     const std::size_t half = size / 2;
     tavrin::s5::parseObjects({data + half, size - half}, db.secondLcp());
+    // What the load says of the file's damage.
+    const auto damage = tavrin::s5::inspectRecords({data, size}, tavrin::s5::RecordKind::Objects,
+                                                   tavrin::s5::kSlots, false);
+    tavrin::s5::describeDamage("F", tavrin::s5::RecordKind::Objects, tavrin::s5::kSlots, damage);
     db.exercise();
     return 0;
 }

@@ -92,6 +92,97 @@ std::vector<std::string> parseArchiveList(ByteSpan data) {
     return list;
 }
 
+// ---- Damage ------------------------------------------------------------------------------
+
+namespace {
+
+// A checksum on disk: the two's complement of the byte sum of bytes
+// 0..last, stored little-endian right after them.
+bool diskSumMatches(const std::uint8_t* record, std::size_t last) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i <= last; ++i)
+        sum += record[i];
+    const unsigned stored = record[last + 1] | (record[last + 2] << 8);
+    return ((sum + stored) & 0xFFFFu) == 0;
+}
+
+// Disk offsets of the checksums: each covers the bytes before it.
+constexpr std::size_t kDeviceSumLast = 60;   // device: bytes 0..60, sum at 61
+constexpr std::size_t kObjectSum1Last = 58;  // object: bytes 0..58, sum at 59
+constexpr std::size_t kObjectSum2Last = 93;  // object: bytes 0..93, sum at 94
+constexpr std::size_t kKeySumLast = 29;      // key: bytes 0..29, sum at 30
+
+std::size_t diskSize(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Devices:
+            return dev::kDiskSize;
+        case RecordKind::Objects:
+            return obj::kDiskSize;
+        case RecordKind::Keys:
+            break;
+    }
+    return key::kDiskSize;
+}
+
+// "3, 7, 12" (the first numbers, then how many in all).
+std::string numberList(const std::vector<int>& numbers) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size() && i < kShown; ++i)
+        text += (i ? ", " : "") + std::to_string(numbers[i]);
+    if (numbers.size() > kShown) text += " ... (всего " + std::to_string(numbers.size()) + ")";
+    return text;
+}
+
+}  // namespace
+
+RecordDamage inspectRecords(ByteSpan data, RecordKind kind, std::size_t capacity, bool truncated) {
+    RecordDamage d;
+    const std::size_t size = diskSize(kind);
+    const std::size_t whole = data.size() / size;
+    const std::size_t n = std::min(whole, capacity);
+    d.truncated = truncated || whole > capacity;
+    if (whole <= capacity) d.strayBytes = data.size() % size;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* r = data.data() + i * size;
+        const int number = static_cast<int>(i) + 1;
+        bool sums = true;
+        switch (kind) {
+            case RecordKind::Devices:
+                sums = diskSumMatches(r, kDeviceSumLast);
+                if (!deviceType(r[dev::kType])) d.unknownTypes.push_back(number);
+                break;
+            case RecordKind::Objects:
+                sums = diskSumMatches(r, kObjectSum1Last) && diskSumMatches(r, kObjectSum2Last);
+                break;
+            case RecordKind::Keys:
+                sums = diskSumMatches(r, kKeySumLast);
+                break;
+        }
+        if (!sums) d.badChecksums.push_back(number);
+    }
+    return d;
+}
+
+std::vector<std::string> describeDamage(const std::string& fileName, RecordKind kind,
+                                        std::size_t capacity, const RecordDamage& damage) {
+    std::vector<std::string> lines;
+    const std::string size = std::to_string(diskSize(kind));
+    if (damage.strayBytes)
+        lines.push_back(fileName + ": размер не кратен записи (" + size + " байт), последние " +
+                        std::to_string(damage.strayBytes) + " байт не прочитаны");
+    if (damage.truncated)
+        lines.push_back(fileName + ": записей больше " + std::to_string(capacity) +
+                        ", прочитаны первые " + std::to_string(capacity));
+    if (!damage.badChecksums.empty())
+        lines.push_back(fileName + ": не сходится контрольная сумма записей " +
+                        numberList(damage.badChecksums));
+    if (!damage.unknownTypes.empty())
+        lines.push_back(fileName + ": неизвестный тип АУ в записях " +
+                        numberList(damage.unknownTypes));
+    return lines;
+}
+
 // ---- Writers --------------------------------------------------------------------------------
 
 Bytes serializeDevices(LcpDatabase& lcp) {
@@ -168,12 +259,48 @@ bool fileExists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-// Reads a file of the folder, at most `maxBytes` of it; on failure shows the
-// system's error text and returns false.
-bool readFolderFile(Prompter& prompter, const fs::path& p, std::size_t maxBytes, Bytes& out) {
+// What a load found wrong: a line per problem, and the files that could
+// not be read at all.
+struct LoadNotes {
+    std::vector<std::string> problems;
+    std::vector<std::string> unread;
+};
+
+// Reads a file of the folder, at most `maxBytes` of it; on failure notes
+// the file with the system's error text and returns false.
+bool readFolderFile(LoadNotes& notes, const fs::path& p, std::size_t maxBytes, Bytes& out,
+                    bool* truncated = nullptr) {
     FileError error;
-    if (readWholeFile(p, out, &error, maxBytes)) return true;
-    prompter.message(error.message, kLoadCaption, PromptIcon::Error);
+    if (readWholeFile(p, out, &error, maxBytes, truncated)) return true;
+    const std::string name = pathToUtf8(p.filename());
+    notes.problems.push_back(name + ": " + error.message);
+    notes.unread.push_back(name);
+    return false;
+}
+
+// Reads a record file of at most `capacity` records and notes what of it
+// does not check; false when it could not be read. One record more than
+// the capacity is read so that a longer file is told from stray bytes.
+bool readRecordFile(LoadNotes& notes, const fs::path& p, RecordKind kind, std::size_t capacity,
+                    std::size_t recordSize, Bytes& out) {
+    bool truncated = false;
+    if (!readFolderFile(notes, p, (capacity + 1) * recordSize, out, &truncated)) return false;
+    const RecordDamage damage = inspectRecords(out, kind, capacity, truncated);
+    for (std::string& line : describeDamage(pathToUtf8(p.filename()), kind, capacity, damage))
+        notes.problems.push_back(std::move(line));
+    return true;
+}
+
+// Whether the folder holds any file of a database: an LCP's record file,
+// the console keys or the messages.
+bool holdsDatabaseFiles(const fs::path& folder) {
+    if (fileExists(folder / kCommonKeysFile) || fileExists(folder / kMessagesFile)) return true;
+    for (int l = 1; l <= kMaxLcps; ++l) {
+        if (fileExists(folder / deviceFileName(l)) || fileExists(folder / objectFileName(l)) ||
+            fileExists(folder / keyFileName(l))) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -198,27 +325,27 @@ enum class LcpLoad { Present, Absent, Failed };
 
 // Loads LCP `lcp.number`. Its outcome is the AND of its reads: one file that
 // cannot be read fails the LCP, whatever the others gave.
-LcpLoad loadLcp(Prompter& prompter, const fs::path& folder, LcpDatabase& lcp) {
+LcpLoad loadLcp(LoadNotes& notes, const fs::path& folder, LcpDatabase& lcp) {
     const int n = static_cast<int>(lcp.number);
     bool outcome = true;
     Bytes data;
     const fs::path devices = folder / deviceFileName(n);
     if (fileExists(devices)) {
-        if (readFolderFile(prompter, devices, kSlots * dev::kDiskSize, data))
+        if (readRecordFile(notes, devices, RecordKind::Devices, kSlots, dev::kDiskSize, data))
             parseDevices(data, lcp);
         else
             outcome = false;
     }
     const fs::path objects = folder / objectFileName(n);
     if (fileExists(objects)) {
-        if (readFolderFile(prompter, objects, kSlots * obj::kDiskSize, data))
+        if (readRecordFile(notes, objects, RecordKind::Objects, kSlots, obj::kDiskSize, data))
             parseObjects(data, lcp);
         else
             outcome = false;
     }
     const fs::path keys = folder / keyFileName(n);
     if (fileExists(keys)) {
-        if (readFolderFile(prompter, keys, kSlots * key::kDiskSize, data))
+        if (readRecordFile(notes, keys, RecordKind::Keys, kSlots, key::kDiskSize, data))
             lcp.keyCount = parseKeys(data, lcp.keys, lcp.keyUsedFlags);
         else
             outcome = false;
@@ -300,17 +427,27 @@ bool DBS5::LoadFromDisk(const std::string& path) {
     if (path.empty() || !fs::is_directory(folder, ec)) return false;
     Prompter& prompter = *ctx_.prompter;
     recoverFolder(prompter, folder, kLoadCaption);
+    // A folder without a single database file is no database: taking it as
+    // an empty one would let the next write empty the console.
+    if (!holdsDatabaseFiles(folder)) {
+        prompter.message("В папке нет базы:\n" + path, kLoadCaption, PromptIcon::Error);
+        return false;
+    }
     ResetDatabase();
+    folderProblems.clear();
+    unreadFiles.clear();
 
     // LCPs are consecutive from 1: the first absent one ends the table. One
     // that cannot be read ends it too, and the folder then holds more than
     // this database: the load is partial.
+    LoadNotes notes;
     for (int l = 1; l <= kMaxLcps; ++l) {
         auto d = std::make_unique<LcpDatabase>(l);
-        const LcpLoad outcome = loadLcp(prompter, folder, *d);
+        const LcpLoad outcome = loadLcp(notes, folder, *d);
         if (outcome == LcpLoad::Failed) {
-            folderReadIncomplete = true;
             unreadLcp = l;
+            notes.problems.push_back("LCP " + std::to_string(l) +
+                                     " и LCP с большими номерами не загружены");
         }
         if (outcome != LcpLoad::Present) break;
         lcps[l] = std::move(d);
@@ -318,27 +455,43 @@ bool DBS5::LoadFromDisk(const std::string& path) {
 
     Bytes data;
     const fs::path keys = folder / kCommonKeysFile;
-    if (fileExists(keys) &&
-        readFolderFile(prompter, keys, static_cast<std::size_t>(kCommonKeys) * key::kDiskSize,
-                       data)) {
+    if (!fileExists(keys)) {
+        filePath.clear();
+    } else if (readRecordFile(notes, keys, RecordKind::Keys, kCommonKeys, key::kDiskSize, data)) {
         commonKeyCount = parseKeys(data, commonKeys, commonKeyUsed);
         filePath = path;
     }
     const fs::path messagesFile = folder / kMessagesFile;
-    if (fileExists(messagesFile) &&
-        readFolderFile(prompter, messagesFile, kMaxMessagesFileSize, data)) {
-        parseMessages(data, messages);
+    messagesKnown = true;
+    if (fileExists(messagesFile)) {
+        messagesKnown = readFolderFile(notes, messagesFile, kMaxMessagesFileSize, data);
+        if (messagesKnown) parseMessages(data, messages);
     }
     databaseValid = true;
     modified = 0;
     const fs::path archive = folder / kArchiveFile;
+    // The archive list is the console's, kept for the archive window only.
+    LoadNotes archiveNotes;
     if (fileExists(archive) &&
-        readFolderFile(prompter, archive, kMaxArchiveEntries * kArchiveEntrySize, data)) {
+        readFolderFile(archiveNotes, archive, kMaxArchiveEntries * kArchiveEntrySize, data)) {
         archiveList = parseArchiveList(data);
     }
     databaseFolder = path;
     folderLcpCount = lcpCount();
+    folderProblems = std::move(notes.problems);
+    unreadFiles = std::move(notes.unread);
+    folderReadIncomplete = !folderProblems.empty();
+    if (folderReadIncomplete) incompleteFileText = folderProblemsText(path);
     return true;
+}
+
+std::string DBS5::folderProblemsText(const std::string& path) const {
+    std::string text = "База в папке\n" + path + "\nпрочитана не полностью";
+    if (folderProblems.empty()) return text + ".";
+    text += ":";
+    for (const std::string& line : folderProblems)
+        text += "\n" + line;
+    return text;
 }
 
 bool DBS5::isDatabaseFolder(const std::string& path) const {
@@ -354,9 +507,10 @@ std::vector<DBS5::FolderRemoval> DBS5::folderRemovals(const std::string& path, b
     std::error_code ec;
     if (path.empty() || !fs::is_directory(folder, ec)) return out;
     const bool own = isDatabaseFolder(path);
-    // After a load that stopped at an LCP it could not read the folder holds
-    // more than this database knows: nothing is deleted there.
-    if (own && folderReadIncomplete) return out;
+    // After a load that could not read a file the folder holds more than
+    // this database knows: nothing is deleted there. (Damaged records that
+    // were read are known: they do not stop the deletions.)
+    if (own && folderReadIncomplete && (unreadLcp != 0 || !unreadFiles.empty())) return out;
     const int count = lcpCount();
     const auto consider = [&](const std::string& name, int l) {
         if (fileExists(folder / name)) out.push_back({name, own && l <= folderLcpCount});
@@ -382,14 +536,18 @@ std::vector<std::string> DBS5::foreignFolderFiles(const std::string& path) const
 
 std::string DBS5::SaveWarning(const std::string& path) const {
     if (folderReadIncomplete && isDatabaseFolder(path)) {
-        return "База в папке\n" + path + "\nпрочитана не полностью: файлы LCP " +
-               std::to_string(unreadLcp) +
-               " не удалось прочитать, LCP с большими номерами не загружены.\n"
-               "Сохранить базу в эту папку? Непрочитанные файлы не будут удалены.";
+        return folderProblemsText(path) +
+               "\nСохранить базу в эту папку? Непрочитанные файлы не будут удалены и не будут "
+               "изменены, остальные файлы будут записаны заново из того, что прочитано.";
     }
+    // A copy of an incomplete database elsewhere would load as complete.
+    std::string text;
+    if (!incompleteFileText.empty() && !isDatabaseFolder(path))
+        text = incompleteFileText + "\nСохранить неполную базу в папку\n" + path + "?";
     const std::vector<std::string> foreign = foreignFolderFiles(path);
-    if (foreign.empty()) return {};
-    return foreignFilesText(path, foreign) + "\nУдалить эти файлы и сохранить базу в эту папку?";
+    if (foreign.empty()) return text;
+    return text + (text.empty() ? "" : "\n\n") + foreignFilesText(path, foreign) +
+           "\nУдалить эти файлы и сохранить базу в эту папку?";
 }
 
 void DBS5::ConfirmSave(const std::string& path) {
@@ -401,8 +559,10 @@ bool DBS5::SaveCopyToDisk(const std::string& path) {
     const int lcpCount0 = folderLcpCount;
     const bool incomplete0 = folderReadIncomplete;
     const int unread0 = unreadLcp;
+    const bool messagesKnown0 = messagesKnown;
     ConfirmSave(path);  // the program's own folder: an older copy's files go
     const bool saved = DBase::SaveCopyToDisk(path);
+    messagesKnown = messagesKnown0;
     databaseFolder = folder0;
     folderLcpCount = lcpCount0;
     folderReadIncomplete = incomplete0;
@@ -457,15 +617,26 @@ bool DBS5::SaveToDisk(const std::string& path) {
     }
     for (const FolderRemoval& r : removals)
         commit.remove(r.name);
-    if (!writeFolderFile(prompter, commit, kCommonKeysFile,
-                         serializeKeys(commonKeys, commonKeyCount)) ||
-        !writeFolderFile(prompter, commit, kMessagesFile, serializeMessages(messages))) {
+    // A file of this folder that the load could not read keeps its content,
+    // and so does the messages file when this database never had its texts
+    // (it was read from the console, which does not send them).
+    const auto keeps = [&](const std::string& name) {
+        return ownFolder && folderReadIncomplete &&
+               std::find(unreadFiles.begin(), unreadFiles.end(), name) != unreadFiles.end();
+    };
+    const bool keepMessages =
+        keeps(kMessagesFile) || (!messagesKnown && fileExists(folder / kMessagesFile));
+    if ((!keeps(kCommonKeysFile) && !writeFolderFile(prompter, commit, kCommonKeysFile,
+                                                     serializeKeys(commonKeys, commonKeyCount))) ||
+        (!keepMessages &&
+         !writeFolderFile(prompter, commit, kMessagesFile, serializeMessages(messages)))) {
         return false;
     }
     const bool replaced = commit.commit([&](const std::string&, const FileError& error) {
         prompter.message(error.message, kSaveCaption, PromptIcon::Error);
     });
     if (!replaced) return false;
+    if (!keepMessages) messagesKnown = true;  // the folder's file holds these texts now
 
     if (result) {
         modified = 0;

@@ -9,9 +9,9 @@
 //   ARCH.dat   archive list, 12-byte names, 8-bit, not terminated
 //
 // Records follow each other without header; record k is slot k. A trailing
-// partial record is ignored and records past the table's capacity are not
-// read. Names are blank-padded to 20 bytes on disk and trimmed in memory.
-// DBS5::LoadFromDisk and DBS5::SaveToDisk do the file work around these.
+// partial record is not read and records past the table's capacity are not
+// read either; the load names both (inspectRecords). Names are blank-padded to 20 bytes on disk and
+// trimmed in memory. DBS5::LoadFromDisk and DBS5::SaveToDisk do the file work around these.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "families/s5/console_frames.h"
 #include "families/s5/lcp_database.h"
 #include "families/s5/records.h"
 
@@ -47,6 +48,24 @@ int parseKeys(ByteSpan data, std::span<KeyRecord> keys, std::span<std::uint8_t> 
 void parseMessages(ByteSpan data, std::array<std::string, kMessages>& messages);
 // UTF-8 names; each ends at its first zero byte.
 std::vector<std::string> parseArchiveList(ByteSpan data);
+
+// What a record file shows of damage, found on its bytes as they are on
+// disk: a checksum over the stored bytes that does not match, a device type
+// the type table does not have, bytes after the last whole record, records
+// past the table's capacity (`truncated`: the file was longer than read).
+struct RecordDamage {
+    std::size_t strayBytes = 0;
+    bool truncated = false;
+    std::vector<int> badChecksums;  // record numbers from 1
+    std::vector<int> unknownTypes;  // record numbers from 1 (devices)
+    bool any() const {
+        return strayBytes || truncated || !badChecksums.empty() || !unknownTypes.empty();
+    }
+};
+RecordDamage inspectRecords(ByteSpan data, RecordKind kind, std::size_t capacity, bool truncated);
+// A line per kind of damage, each starting with the file name; empty when none.
+std::vector<std::string> describeDamage(const std::string& fileName, RecordKind kind,
+                                        std::size_t capacity, const RecordDamage& damage);
 
 // The file images of the records below the count. The checksums are
 // computed and stored into the records first.

@@ -40,6 +40,7 @@ void DBS5::ResetDatabase() {
     folderLcpCount = 0;
     folderReadIncomplete = false;
     unreadLcp = 0;
+    messagesKnown = false;
     databaseValid = false;
 }
 

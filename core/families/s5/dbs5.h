@@ -175,10 +175,25 @@ class DBS5 : public DBase, public ConsoleOperations {
     bool folderReadIncomplete = false;
     // The number of the LCP whose files could not be read (0 when none).
     int unreadLcp = 0;
+    // What the last load of the folder found wrong, a line per file
+    // ("DBAU.002: ..."): files that could not be read and records dropped or
+    // failing their checks. Any of them makes the load incomplete. Both
+    // lists describe the folder and count while folderReadIncomplete is set
+    // (a whole read from the console keeps them with it).
+    std::vector<std::string> folderProblems;
+    // Files of the folder that could not be read: a save into the folder
+    // never replaces them (their content is unknown here).
+    std::vector<std::string> unreadFiles;
+    // The message texts came from a file (or the folder had none). The
+    // console does not send them: a database read from it leaves the
+    // folder's Soob.conf as it is when saved there.
+    bool messagesKnown = false;
     // The folder whose foreign files the user agreed to delete (ConfirmSave),
     // good for the next save only.
     std::string confirmedSaveFolder;
 
+    // "База в папке ... прочитана не полностью:" with folderProblems.
+    std::string folderProblemsText(const std::string& path) const;
     std::string SaveWarning(const std::string& path) const override;
     void ConfirmSave(const std::string& path) override;
     bool SaveCopyToDisk(const std::string& path) override;
@@ -213,6 +228,7 @@ class DBS5 : public DBase, public ConsoleOperations {
                           const std::string& path) override;
     int ReplaceProgram(const std::string& sdName, int target) override;
     std::vector<ProgramTarget> programTargets() const override;
+    bool acceptsSdName(const std::string& sdName, std::size_t& maxBytes) const override;
     int lcpOfItem(std::int32_t item) const override;
     std::int32_t itemOfCompareEntry(const CompareEntry& entry) const override;
 

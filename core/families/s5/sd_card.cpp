@@ -31,6 +31,11 @@ bool sdNameOk(const std::string& name) {
 
 }  // namespace
 
+bool DBS5::acceptsSdName(const std::string& sdName, std::size_t& maxBytes) const {
+    maxBytes = kMaxFileNameBytes;
+    return sdNameOk(sdName);
+}
+
 int DBS5::WriteFileToDevice(Progress& progress, const std::string& sdName,
                             const std::string& path) {
     if (!sdNameOk(sdName)) return kResultBadCommand;
