@@ -182,19 +182,13 @@ int readJournal(DeviceSession& s, ConsoleOperations&, const Args& args) {
     }
     if (!loadDbOption(s, args)) return kUsageError;
     DBase& db = s.db();
+    db.journalOutputPath = args.value("-o").value_or("");
     const int code = db.ReadJournal(s.progress());
     s.progress().clear();
     if (code == kResultOk) {
-        std::filesystem::path file = s.context().programFolder / db.journalFileName;
-        if (const auto out = args.value("-o")) {
-            std::error_code ec;
-            std::filesystem::rename(file, pathFromUtf8(*out), ec);
-            if (ec) {
-                std::cerr << "tavrin-cli: cannot move the journal to " << *out << "\n";
-                return kUsageError;
-            }
-            file = pathFromUtf8(*out);
-        }
+        const std::filesystem::path file =
+            db.journalOutputPath.empty() ? s.context().programFolder / db.journalFileName
+                                         : pathFromUtf8(db.journalOutputPath);
         std::cout << "records: " << db.journalCapacity << "\n";
         std::cout << "file: " << pathToUtf8(file) << "\n";
     }

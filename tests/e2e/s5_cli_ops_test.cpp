@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "link/result_codes.h"
 #include "s5_ops_fixture.h"
@@ -77,10 +78,16 @@ TEST(S5CliOps, DatabaseCompareJournalArchiveAndDust) {
     r = runCli(dir.path(), "write-db db --family s5" + port);
     EXPECT_EQ(r.status, 18);
 
+    // -o writes there only: a journal of the program folder stays as it was.
+    ASSERT_TRUE(writeFileAtomic(dir / "Journal.vsj", Bytes{1, 2, 3}));
     r = runCli(dir.path(), "read-journal --family s5 --db db -o j.vsj" + port);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("records: 9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("file: j.vsj\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(dir / "j.vsj"));
+    Bytes old;
+    ASSERT_TRUE(readWholeFile(dir / "Journal.vsj", old));
+    EXPECT_EQ(old, (Bytes{1, 2, 3}));
     r = runCli(dir.path(),
                "show-journal j.vsj --from '01/03/26 00:00:00' --to '31/03/26 23:59:59'");
     EXPECT_EQ(r.status, 0);

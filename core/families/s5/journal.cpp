@@ -408,7 +408,11 @@ int DBS5::ReadJournal(Progress& progress) {
     const auto source = ctx_.programFolder / kEventsFile;
     int result = ReadFileFromDevice(kEventsFile, source);
     FinishOperation();
-    if (result == kResultOk) result = FormJournal(source, ctx_.programFolder / journalFileName);
+    // The journal goes where it was asked for, else beside the program; no
+    // other journal file is touched.
+    const auto target = journalOutputPath.empty() ? ctx_.programFolder / journalFileName
+                                                  : pathFromUtf8(journalOutputPath);
+    if (result == kResultOk) result = FormJournal(source, target);
     progress.setPosition(1);
     return result;
 }

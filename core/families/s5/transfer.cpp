@@ -123,6 +123,7 @@ struct DBS5::DatabaseState {
     std::array<KeyRecord, kCommonKeys> commonKeys{};
     std::array<std::uint8_t, kCommonKeys> commonKeyUsed{};
     std::array<std::string, kMessages> messages;
+    bool messagesKnown = false;
     std::vector<std::string> archiveList;
     int commonKeyCount = 0;
     bool commonKeysNeedPacking = false;
@@ -146,6 +147,7 @@ std::unique_ptr<DBS5::DatabaseState> DBS5::saveState() const {
     s->commonKeys = commonKeys;
     s->commonKeyUsed = commonKeyUsed;
     s->messages = messages;
+    s->messagesKnown = messagesKnown;
     s->archiveList = archiveList;
     s->commonKeyCount = commonKeyCount;
     s->commonKeysNeedPacking = commonKeysNeedPacking;
@@ -166,6 +168,7 @@ void DBS5::restoreState(DatabaseState& s) {
     commonKeys = s.commonKeys;
     commonKeyUsed = s.commonKeyUsed;
     messages = s.messages;
+    messagesKnown = s.messagesKnown;
     archiveList = s.archiveList;
     commonKeyCount = s.commonKeyCount;
     commonKeysNeedPacking = s.commonKeysNeedPacking;
