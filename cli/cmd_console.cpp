@@ -186,9 +186,9 @@ int readJournal(DeviceSession& s, ConsoleOperations&, const Args& args) {
     const int code = db.ReadJournal(s.progress());
     s.progress().clear();
     if (code == kResultOk) {
-        const std::filesystem::path file =
-            db.journalOutputPath.empty() ? s.context().programFolder / db.journalFileName
-                                         : pathFromUtf8(db.journalOutputPath);
+        const std::filesystem::path file = db.journalOutputPath.empty()
+                                               ? s.context().programFolder / db.journalFileName
+                                               : pathFromUtf8(db.journalOutputPath);
         std::cout << "records: " << db.journalCapacity << "\n";
         std::cout << "file: " << pathToUtf8(file) << "\n";
     }

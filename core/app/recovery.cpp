@@ -213,6 +213,9 @@ void RecoveryStore::discard(int role) {
     if (!data_[r].empty()) removeQuietly(data_[r]);
     state_[r] = State{};
     data_[r].clear();
+    // The mark lives as long as this run has a copy.
+    if (state_[0].written == 0 && state_[1].written == 0 && data_[0].empty() && data_[1].empty())
+        mark_.release();
 }
 
 void RecoveryStore::discardAll() {

@@ -109,7 +109,7 @@ TEST_F(RecoveryTest, ACopyFollowsTheDatabaseAndRestoresItExactly) {
         edit(*db);
         const int modified = db->modified;
         EXPECT_EQ(store.update(*db, 1000), 0);
-        EXPECT_EQ(namesIn(folder).size(), 2u);
+        EXPECT_EQ(namesIn(folder).size(), 3u);  // the copy, its description, this run's mark
         EXPECT_EQ(db->filePath, hostileName);
         EXPECT_EQ(db->modified, modified);
         const auto first = saved(*db, dir / "first");
@@ -128,7 +128,9 @@ TEST_F(RecoveryTest, ACopyFollowsTheDatabaseAndRestoresItExactly) {
         copy.family = family;
         copy.filePath = hostileName;
         for (const std::string& name : namesIn(folder))
-            if (name.find(".info") == std::string::npos) copy.data = folder / name;
+            if (name.find(".info") == std::string::npos &&
+                name.find(RecoveryStore::kMarkExtension) == std::string::npos)
+                copy.data = folder / name;
         ASSERT_TRUE(RecoveryStore::restore(copy, *back));
         EXPECT_EQ(saved(*back, dir / "back"), second);
         EXPECT_EQ(back->filePath, hostileName);
@@ -158,7 +160,7 @@ TEST_F(RecoveryTest, ACopyThatCannotBeSavedShowsNothing) {
     static_cast<DBS5&>(*db).RemoveLcp(2);
     ++db->modified;
     store.update(*db, 1001);
-    EXPECT_EQ(namesIn(folder).size(), 2u);
+    EXPECT_EQ(namesIn(folder).size(), 3u);  // the copy, its description, this run's mark
     EXPECT_TRUE(prompter.calls.empty());
 }
 

@@ -549,7 +549,8 @@ TEST_F(S5TransferFaults, ALinkFaultDuringTheVerifyIsALinkFailure) {
     db->CreateElement(17, l);
     const std::uint16_t devices = db->LcpChecksum(l, 1);
     Script s = Script::start();
-    s.say(0x74, {0, 0});  // the console's keys: none
+    s.say(0x74, {0, 0});  // the console's keys: none, and their table read back empty
+    s.quiet().say(0x64).record('W', 0, 0, kNoKey);
     s.quiet().say(0x64).say(
         0x74, {static_cast<std::uint8_t>(devices & 0xFF), static_cast<std::uint8_t>(devices >> 8)});
     s.quiet().say(0x64).say(0x75);          // the objects of LCP 1: no link

@@ -36,13 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(read.recordsRead >= 0 && read.recordsRead <= kFileRecordCount);
     db.CompactTable();
 
-    // Used records are contiguous from 1 with ids 2, 3, ...
+    // Used records are contiguous from 1; the load keeps their ids as the
+    // file has them (the panel's journal names elements by them).
     const auto& t = db.table();
     int k = 1;
-    while (k < kElementCount && !t[static_cast<std::size_t>(k)].isFree()) {
-        check(t[static_cast<std::size_t>(k)].id() == k + 1);
+    while (k < kElementCount && !t[static_cast<std::size_t>(k)].isFree())
         ++k;
-    }
     for (int i = k; i < kElementCount; ++i)
         check(t[static_cast<std::size_t>(i)].isFree());
 

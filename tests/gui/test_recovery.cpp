@@ -50,7 +50,9 @@ pid_t crashedRun(const fs::path& programFolder, Family family) {
         if (family == Family::R7) db->CreateElement(r7::kTypeObject, 0);
         db->filePath = pathToUtf8(programFolder / "Склад.base");
         db->modified = 1;
-        RecoveryStore(RecoveryStore::folderFor(ctx)).update(*db, RecoveryStore::now());
+        // Ends as a crash does: nothing of the store is undone.
+        auto* store = new RecoveryStore(RecoveryStore::folderFor(ctx));
+        store->update(*db, RecoveryStore::now());
         ::_exit(0);
     }
     int status = 0;
@@ -86,8 +88,13 @@ class TestRecovery : public QObject {
             QTest::mouseClick(dlg->addButton(), Qt::LeftButton);
             dlg->close();
             QVERIFY(frame.database()->modified != 0);
-            const std::string own = std::to_string(::getpid()) + "-0";
-            QCOMPARE(namesIn(folder), (std::vector<std::string>{own + ".bta", own + ".info"}));
+            // "<pid>-<tag>-0.bta", its description and this run's mark.
+            const std::vector<std::string> names = namesIn(folder);
+            QCOMPARE(names.size(), std::size_t{3});
+            const std::string run = names[0].substr(0, names[0].rfind("-0.bta"));
+            QVERIFY(run.rfind(std::to_string(::getpid()) + "-", 0) == 0);
+            QCOMPARE(names, (std::vector<std::string>{run + "-0.bta", run + "-0.info",
+                                                      run + RecoveryStore::kMarkExtension}));
 
             if (save) {
                 frame.database()->filePath = pathToUtf8(dir / "saved.bta");

@@ -156,6 +156,7 @@ class Run:
         self.sim_args = list(sim_args)
         self.dump = os.path.join(self.dir, ".panel")
         self.console_db = None
+        self.code = None
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -199,9 +200,11 @@ def judge(run, op, code, out, err, before, after, destinations):
     """The outcome word and, for a violation, what happened."""
     if code is None:
         return "VIOLATION", "the cli hung (killed after its time limit)"
-    if code == 0:
+    if code == 0 or code in op.verdicts:
+        # A comparison's "different" (1) is a result too: it must be exact.
+        run.code = code
         why = op.check(run, out)
-        return ("ok", None) if why is None else ("VIOLATION", "exit 0 but " + why)
+        return ("ok", None) if why is None else ("VIOLATION", "exit %d but %s" % (code, why))
     if code not in RESULT_TEXTS:
         return "VIOLATION", "undocumented exit code %d: %s" % (code, (out + err).strip()[-200:])
     text = RESULT_TEXTS[code]
@@ -220,8 +223,9 @@ def judge(run, op, code, out, err, before, after, destinations):
 
 class Op:
     def __init__(self, name, args, check, prepare=None, destinations=(), sim_args=(),
-                 timeout=150, panel=None):
+                 timeout=150, panel=None, verdicts=()):
         self.panel = panel
+        self.verdicts = tuple(verdicts)  # exit codes besides 0 that report a result
         self.name, self.args, self.check_fn = name, args, check
         self.prepare = prepare
         self.destinations = list(destinations)
@@ -311,7 +315,7 @@ def s5_panel_state(run):
 
 
 def s5_check_compare(run, out):
-    if "Отличается" in out:
+    if "Отличается" in out or run.code != 0:
         return "equal databases reported as different"
     if "Команда выполнена" not in out:
         return "no result line"
@@ -322,6 +326,8 @@ def s5_check_compare_other(run, out):
     """Every LCP and kind whose records differ from the console's is
     reported as different (the folder has 3 LCPs of 2 records, the console
     2 LCPs of 3)."""
+    if run.code != 1:
+        return "different databases did not exit 1"
     rows = [l for l in out.splitlines() if l.startswith("LCP ")]
     differing = [l for l in rows if "Отличается" in l or "Нет в приборе" in l]
     if not rows:
@@ -392,9 +398,10 @@ def s5_ops():
            s5_console_folder, ["out"]),
         Op("write-db", lambda r: ["write-db", "db", "--family", "s5", "--yes"],
            s5_check_write_db, s5_prepare_other, [], panel=s5_panel_state),
-        Op("compare", lambda r: ["compare", "db"], s5_check_compare, s5_prepare_same),
+        Op("compare", lambda r: ["compare", "db"], s5_check_compare, s5_prepare_same,
+           verdicts=(1,)),
         Op("compare-other", lambda r: ["compare", "db"], s5_check_compare_other,
-           s5_prepare_other),
+           s5_prepare_other, verdicts=(1,)),
         Op("read-journal", lambda r: ["read-journal", "--family", "s5", "--db", "db", "-o",
                                       "j.vsj"], s5_check_journal, s5_prepare_same,
            ["j.vsj", "EVENTS.dat"]),
