@@ -80,8 +80,11 @@ conformance: deps
 	python3 tools/conformance/sweep.py --cli $(TEST_DIR)/cli/tavrin-cli \
 	    --sim $(TEST_DIR)/tools/panelsim/tavrin-panelsim $(CONFORMANCE_ARGS)
 
+# The configurator in demo/ with a simulated panel of every family (see the
+# README); FAMILY=k2|r7|s5 starts it in that family.
+FAMILY ?=
 run: build-release
-	@bash scripts/run-demo.sh $(REL_DIR)
+	@bash scripts/run-demo.sh $(REL_DIR) $(if $(FAMILY),--family $(FAMILY))
 
 build-fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -41,8 +41,16 @@ const char* const kHelp =
     "  --db PATH          preload the panel memory from a database file (s5: a\n"
     "                     database folder)\n"
     "  --detectors N      k2: put N smoke detectors into an empty memory\n"
-    "  --demo             k2: a demo database (a few dozen devices in named\n"
-    "                     loops, duty and employee keys) instead of an empty one\n"
+    "  --demo             a demo panel instead of an empty one. k2: a few dozen\n"
+    "                     devices in named loops, duty and employee keys. r7:\n"
+    "                     general keys, five named objects with a few dozen\n"
+    "                     devices on lines А..Г and employee keys, and a journal\n"
+    "                     (120 events unless --journal) that names them. s5:\n"
+    "                     three LCPs of named objects, devices and keys, console\n"
+    "                     keys, message texts (written by --dump), an event file\n"
+    "                     (60 events unless --journal), two archives unless\n"
+    "                     --archives, dustiness of the smoke detectors and two\n"
+    "                     programs on the SD card\n"
     "  --journal N        the journal holds N generated records (default 0);\n"
     "                     r7: N events written into the ring of 2048, so the\n"
     "                     position is N mod 2048 and N >= 2048 has wrapped\n"
@@ -158,10 +166,10 @@ struct Config {
     std::string dump;
     std::string firmwareOut;
     std::string firmware = "1.04";
-    long journal = 0, events = 0, baud = 0, address = -1, detectors = 0;
+    long journal = -1, events = 0, baud = 0, address = -1, detectors = 0;  // journal -1: not given
     std::vector<Fault> faults;
     std::vector<std::string> faultSpecs;
-    long lcps = 2, records = 3, idle = 100, repeat = 600, archives = 0;
+    long lcps = 2, records = 3, idle = 100, repeat = 600, archives = -1;  // -1: not given
     std::vector<int> noLink;
     std::string sdDir, opsLog;
     bool verbose = false;
@@ -268,6 +276,9 @@ int parse(int argc, char** argv, Config& c) {
         std::cerr << "tavrin-panelsim: --family k2|r7|s5 is required (see --help)\n";
         return 1;
     }
+    // What the demo holds unless asked otherwise.
+    if (c.journal < 0) c.journal = !c.demo ? 0 : c.family == "r7" ? 120 : c.family == "s5" ? 60 : 0;
+    if (c.archives < 0) c.archives = c.demo && c.family == "s5" ? 2 : 0;
     std::string error;
     if (c.family == "s5") {
         if (!s5::checkConsoleFaults(c.faultSpecs, error)) {
@@ -325,6 +336,8 @@ std::unique_ptr<Panel> makePanel(const Config& c) {
             return nullptr;
         }
     }
+    if (c.demo) r7::writeDemo(memory);
+    o.demo = c.demo;
     return std::make_unique<r7::R7Panel>(o, std::move(memory));
 }
 
@@ -392,6 +405,7 @@ int runS5(const Config& c) {
     o.verbose = c.verbose;
     o.dump = c.dump;
     o.offline = c.offline;
+    o.demo = c.demo;
     return s5::runConsole(o);
 }
 

@@ -115,6 +115,11 @@ void R7Panel::fillJournal(long events) {
         r[4] = static_cast<std::uint8_t>(tm.tm_min);
         r[5] = static_cast<std::uint8_t>(tm.tm_sec);
         std::uint16_t second = 0, first = 0;
+        if (options_.demo) {
+            demoEvent(k, r.data());
+            journal_[static_cast<std::size_t>(k) % kJournalSlots] = r;
+            continue;
+        }
         if (k % 7 == 6) {
             second = kUnknownId;
         } else if (!devices.empty() && k % 5 != 4) {
@@ -130,6 +135,48 @@ void R7Panel::fillJournal(long events) {
         r[11] = 0x5A;
         journal_[static_cast<std::size_t>(k) % kJournalSlots] = r;
     }
+}
+
+void R7Panel::demoEvent(long k, std::uint8_t* r) const {
+    // Every element under an object, with the object's id.
+    struct Named {
+        std::uint16_t id, object;
+        std::uint8_t type;
+    };
+    std::vector<Named> devices;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        const std::size_t off = i * kRecordSize;
+        const std::uint8_t type = memory_[off + 4];
+        const std::uint16_t parent = u16le(memory_, off + 2);
+        if (u16le(memory_, off) == 0 || type == 0 || type == 1 || type == 2 || parent <= 1)
+            continue;
+        devices.push_back({u16le(memory_, off), parent, type});
+    }
+    // The panel starts, then a day of what a plant sees: fires and their
+    // cancelling on smoke detectors, alarms on security devices, keys,
+    // faults and their restoring.
+    struct Step {
+        std::uint8_t event;
+        std::uint8_t type;  // the kind of element the event names (0: none)
+    };
+    static constexpr Step kSteps[] = {
+        {52, 0},  {8, 0},   {17, 0},  {68, 26}, {1, 26},  {2, 26},   {75, 0},   {19, 26},
+        {3, 15},  {20, 15}, {4, 25},  {13, 25}, {43, 44}, {44, 44},  {69, 42},  {10, 26},
+        {48, 26}, {49, 24}, {56, 15}, {70, 4},  {54, 0},  {71, 136}, {72, 136}, {46, 12},
+    };
+    const Step& step = kSteps[static_cast<std::size_t>(k) % std::size(kSteps)];
+    r[10] = step.event;
+    r[11] = 0x5A;
+    if (step.type == 0) return;
+    std::vector<const Named*> fit;
+    for (const Named& d : devices)
+        if (d.type == step.type) fit.push_back(&d);
+    if (fit.empty()) return;
+    const Named& d = *fit[static_cast<std::size_t>(k / std::ssize(kSteps)) % fit.size()];
+    r[6] = static_cast<std::uint8_t>(d.id >> 8);
+    r[7] = static_cast<std::uint8_t>(d.id);
+    r[8] = static_cast<std::uint8_t>(d.object >> 8);
+    r[9] = static_cast<std::uint8_t>(d.object);
 }
 
 std::size_t R7Panel::frameSize(const Bytes& head) const {

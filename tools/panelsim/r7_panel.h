@@ -34,12 +34,18 @@ struct Options {
     int major = 1, minor = 4;
     int address = -1;  // -1: byte 7 of record 0 of the memory (0 → 1)
     long journalEvents = 0;
+    // The journal names the demo's elements with events that fit them.
+    bool demo = false;
 };
 
 // The memory of a fresh panel: the panel itself in record 0, the rest free.
 Bytes freshMemory(std::uint8_t address);
 // Loads records 0..2046 of a database file (versions 0, 1, 2) into `memory`.
 bool loadDatabaseFile(const std::string& path, Bytes& memory, std::string& error);
+// Replaces the memory by the demo (r7_demo.cpp): general keys, five named
+// objects with a few dozen devices on lines А..Г and employee keys. The
+// address in record 0 is kept.
+void writeDemo(Bytes& memory);
 
 class R7Panel : public Panel {
   public:
@@ -70,6 +76,8 @@ class R7Panel : public Panel {
   private:
     Bytes reply(std::uint8_t command, const Bytes& data) const;
     void fillJournal(long events);
+    // Bytes 6..11 of demo journal record k: an event and the element it names.
+    void demoEvent(long k, std::uint8_t* record) const;
     Bytes firmwareData(const Bytes& request);
 
     Options options_;

@@ -135,6 +135,12 @@ std::optional<ConsoleFault> parse(const std::string& spec, std::uint64_t salt, s
     return f;
 }
 
+// Archive file n: the events of an earlier week (the demo's), or a few
+// generated ones.
+Bytes archiveFile(const ConsoleDb& db, const ConsoleOptions& o, int n) {
+    return o.demo ? demoEventFile(db, 40 + 10 * n, 7 * n) : eventFile(db, 5 + n, n);
+}
+
 void seal(Bytes& f) {
     f[1] = static_cast<std::uint8_t>(f.size());
     f.back() = crc8(f.data(), f.size() - 1);
@@ -165,6 +171,10 @@ class Console {
         std::string error;
         for (std::size_t i = 0; i < o.faults.size(); ++i)
             faults_.push_back(*parse(o.faults[i], i + 1, error));
+        if (o.demo) {
+            for (auto& [name, data] : demoSdFiles())
+                sdFiles_[name] = data;
+        }
     }
 
     // The console's answer to one computer frame (a request).
@@ -430,19 +440,24 @@ class Console {
     Bytes dust(int lcp, int chunk) {
         if (!lcpExists(lcp) || noLink(lcp)) return frame(0x75);
         static constexpr std::uint8_t kDetectors[] = {12, 36, 17, 25, 32, 33, 42, 37};
+        // The demo keeps the dustiness of its smoke detectors only.
+        static constexpr std::uint8_t kSmoke[] = {17, 26};
         std::vector<std::uint8_t> slots;
         const auto& devices = list(lcp, kDevices);
         for (std::size_t i = 0; i < devices.size(); ++i) {
-            if (std::find(std::begin(kDetectors), std::end(kDetectors), devices[i][1]) !=
-                std::end(kDetectors))
-                slots.push_back(static_cast<std::uint8_t>(i));
+            const bool kept = o_.demo ? std::find(std::begin(kSmoke), std::end(kSmoke),
+                                                  devices[i][1]) != std::end(kSmoke)
+                                      : std::find(std::begin(kDetectors), std::end(kDetectors),
+                                                  devices[i][1]) != std::end(kDetectors);
+            if (kept) slots.push_back(static_cast<std::uint8_t>(i));
         }
         constexpr std::size_t kPairs = 8;
         const std::size_t first = static_cast<std::size_t>(chunk) * kPairs;
         Bytes data{static_cast<std::uint8_t>(lcp)};
         for (std::size_t i = first; i < std::min(slots.size(), first + kPairs); ++i) {
             data.push_back(slots[i]);
-            data.push_back(static_cast<std::uint8_t>((slots[i] * 3 + lcp) % 11));
+            data.push_back(static_cast<std::uint8_t>(o_.demo ? demoDustiness(lcp, slots[i])
+                                                             : (slots[i] * 3 + lcp) % 11));
         }
         return frame(first + kPairs < slots.size() ? 0x76 : 0x77, data);
     }
@@ -454,7 +469,7 @@ class Console {
         const std::string name(req.begin() + 5, req.end() - 1);
         Bytes file;
         if (name == "EVENTS.dat") {
-            file = eventFile(db_, o_.journal, 0);
+            file = o_.demo ? demoEventFile(db_, o_.journal, 0) : eventFile(db_, o_.journal, 0);
         } else if (name == "ARCH.dat") {
             file = archiveList(o_.archives);
         } else {
@@ -462,7 +477,7 @@ class Console {
             for (int a = 1; a <= o_.archives; ++a)
                 if (name == archiveName(a)) n = a;
             if (n == 0) return frame(0x75);
-            file = eventFile(db_, 5 + n, n);
+            file = archiveFile(db_, o_, n);
         }
         constexpr std::size_t kChunk = 64;
         const std::size_t from = static_cast<std::size_t>(chunk) * kChunk;
@@ -782,7 +797,9 @@ bool checkConsoleFaults(const std::vector<std::string>& faults, std::string& err
 
 int runConsole(const ConsoleOptions& options) {
     ConsoleDb db;
-    if (options.db.empty()) {
+    if (options.db.empty() && options.demo) {
+        db = demoDb();
+    } else if (options.db.empty()) {
         db = generatedDb(options.lcps, options.records, options.commonKeys);
     } else if (std::string error; !loadDb(options.db, db, error)) {
         std::cerr << "tavrin-panelsim: " << error << "\n";
@@ -800,10 +817,11 @@ int runConsole(const ConsoleOptions& options) {
                       static_cast<std::streamsize>(bytes.size()));
             return static_cast<bool>(out);
         };
-        bool files = put("EVENTS.dat", eventFile(d, options.journal, 0));
+        bool files = put("EVENTS.dat", options.demo ? demoEventFile(d, options.journal, 0)
+                                                    : eventFile(d, options.journal, 0));
         if (options.archives > 0) files = put("ARCH.dat", archiveList(options.archives)) && files;
         for (int n = 1; n <= options.archives; ++n)
-            files = put(archiveName(n), eventFile(d, 5 + n, n)) && files;
+            files = put(archiveName(n), archiveFile(d, options, n)) && files;
         if (files && saveDb(options.dump, d)) return true;
         std::cerr << "tavrin-panelsim: cannot write " << options.dump << "\n";
         return false;

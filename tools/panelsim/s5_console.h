@@ -36,6 +36,7 @@ struct ConsoleOptions {
     std::vector<std::string> faults;  // KIND[=ARG] and a position, counting console frames
     std::string dump;                 // the database folder written here on exit
     bool offline = false;             // load, dump and exit without a line
+    bool demo = false;                // the demo database, events, archives, dustiness and SD card
     bool verbose = false;
 };
 

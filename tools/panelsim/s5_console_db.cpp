@@ -218,6 +218,22 @@ bool saveDb(const std::string& folder, const ConsoleDb& db) {
         }
     }
     ok = writeFile(dir / "Keys.conf", db.records[0][2]) && ok;
+    if (!db.messages.empty()) {
+        // 16 entries: the length with the terminating zero (0 = absent), the text, a zero.
+        Bytes soob;
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::string text = i < db.messages.size() ? db.messages[i] : std::string();
+            const std::uint32_t length =
+                text.empty() ? 0 : static_cast<std::uint32_t>(text.size() + 1);
+            for (int b = 0; b < 4; ++b)
+                soob.push_back(static_cast<std::uint8_t>(length >> (8 * b)));
+            if (length > 0) {
+                soob.insert(soob.end(), text.begin(), text.end());
+                soob.push_back(0);
+            }
+        }
+        ok = writeFile(dir / "Soob.conf", {soob}) && ok;
+    }
     return ok;
 }
 

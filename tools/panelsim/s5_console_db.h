@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel.h"
@@ -25,6 +26,9 @@ struct ConsoleDb {
     std::vector<std::array<std::vector<Bytes>, 3>> records =
         std::vector<std::array<std::vector<Bytes>, 3>>(65);
     int lcps = 0;  // LCPs 1..lcps exist
+    // The 16 message texts (Windows-1251, empty = absent); none: no
+    // "Soob.conf" is written.
+    std::vector<std::string> messages;
 };
 
 // A generated database: `lcps` LCPs with `records` of each kind, and
@@ -35,6 +39,17 @@ bool loadDb(const std::string& folder, ConsoleDb& db, std::string& error);
 // Writes the database into a folder: the files of LCPs 1..lcps, "Keys.conf",
 // and no files of the LCPs after the last one. False when a file failed.
 bool saveDb(const std::string& folder, const ConsoleDb& db);
+
+// The demo (s5_demo.cpp): three LCPs of objects, devices and keys, the
+// console's keys and its message texts.
+ConsoleDb demoDb();
+// An event file of `events` events of the demo kinds naming the database's
+// records, the last one `daysAgo` days before now.
+Bytes demoEventFile(const ConsoleDb& db, int events, int daysAgo);
+// The dustiness (tens of percent) the demo reports for a smoke detector.
+int demoDustiness(int lcp, int slot);
+// The files on the demo's SD card (name, contents).
+std::vector<std::pair<std::string, Bytes>> demoSdFiles();
 
 // Recomputes the checksums of a record of a kind (0 devices, 1 objects, 2 keys).
 void sealRecord(int kind, Bytes& record);
