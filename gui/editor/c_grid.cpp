@@ -287,7 +287,7 @@ CGrid::CGrid(Prompter& prompter, QWidget* parent) : QWidget(parent), model_(prom
     connect(time_, &QTimeEdit::editingFinished, this, [this] {
         if (editing_ >= 0 && time_->hasFocus()) table_->setFocus(Qt::OtherFocusReason);
     });
-    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    connect(combo_, &GComboBox::chosen, this, [this](int) {
         if (editing_ >= 0 && !combo_->isEditable()) table_->setFocus(Qt::OtherFocusReason);
     });
     for (std::size_t i = 0; i < checkLists_.size(); ++i) {

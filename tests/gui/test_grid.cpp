@@ -312,6 +312,87 @@ class TestGrid : public QObject {
         QTRY_VERIFY(f.grid->combo()->view()->isVisible());
     }
 
+    // A list cell: the arrows move in the open list and in the closed one
+    // without taking the entry; Esc gives the cell back the value it had,
+    // Enter or a click on an entry takes it.
+    void listArrowsDoNotCommit() {
+        ViewsFixture f;
+        f.addKey(false);
+        f.tree->rebuild();
+        f.click(0x100, -6);
+        gui::GridTable* table = f.grid->table();
+        table->setFocus();
+        const int list = row(f, "Тип ШС");
+        QVERIFY(list >= 0);
+        const std::string before = rowOf(f, "Тип ШС").text;
+        auto* combo = f.grid->combo();
+        auto* view = combo->view();
+
+        // The open list: the arrows only move the highlight.
+        table->setCurrentRow(list);
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const int start = combo->currentIndex();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QVERIFY(view->isVisible());
+        QCOMPARE(f.grid->editingRow(), list);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(combo->currentIndex(), start);
+        QTest::keyClick(combo, Qt::Key_Escape);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+
+        // The closed list: the arrows and the wheel change the entry shown,
+        // Esc brings the old one back.
+        QTest::keyClick(table, Qt::Key_F2);
+        QCOMPARE(f.grid->activeEditor(), static_cast<QWidget*>(combo));
+        QVERIFY(combo->hasFocus());
+        QTest::keyClick(combo, start == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(combo->currentIndex() != start);
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        QCOMPARE(f.grid->editingRow(), list);
+        QVERIFY(combo->hasFocus());
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QTest::keyClick(combo, Qt::Key_Escape);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+        // ... and Enter takes the entry the arrows reached.
+        QTest::keyClick(table, Qt::Key_F2);
+        QTest::keyClick(combo, start == 0 ? Qt::Key_Down : Qt::Key_Up);
+        const QString moved = combo->currentText();
+        QVERIFY(moved.toStdString() != before);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), moved);
+
+        // Enter in the open list takes the highlighted entry.
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const int at = combo->currentIndex();
+        const int next = at + 1 < combo->count() ? at + 1 : at - 1;
+        QTest::keyClick(view, next > at ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), combo->itemText(next));
+
+        // A click on an entry takes it.
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex first = view->model()->index(0, 0);
+        const QRect r = view->visualRect(first);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_COMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), combo->itemText(0));
+    }
+
     void eachKindGetsItsEditor() {
         ViewsFixture f;
         f.grid->model().setFamily(std::make_unique<AllKinds>());
