@@ -149,7 +149,10 @@ void TreeEditor::showGrid() {
 bool TreeEditor::leaveItem() {
     if (!grid_ || !grid_->hasItem() || grid_->database() != database() || !family_) return true;
     if (grid_->hasError()) {
-        prompter_.message(kGridErrorText, kGridErrorTitle, PromptIcon::Error);
+        // Which value holds the item, and why: then back into it.
+        prompter_.message(std::string(kGridErrorText) + "\n\n" + grid_->errorDetail(),
+                          kGridErrorTitle, PromptIcon::Error);
+        grid_->showErrorRow();
         return false;
     }
     // Values only corrected on showing the item are not written: showing a

@@ -141,7 +141,8 @@ class TestEditorSafety : public QObject {
         QCOMPARE(f.grid()->editingRow(), row);
         QCOMPARE(f.grid()->edit()->text(), QString("12A"));
         QCOMPARE(f.prompter.calls.size(), std::size_t{1});
-        QCOMPARE(f.prompter.calls[0].text, std::string(kGridErrorText));
+        QCOMPARE(f.prompter.calls[0].text, std::string(kGridErrorText) + "\n\nПараметр \"" +
+                                               kCountdown + "\": значение \"12A\" не принято.");
     }
 
     void switchingTreesWritesThePendingValueBack() {

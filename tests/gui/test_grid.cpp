@@ -155,10 +155,30 @@ class TestGrid : public QObject {
         QVERIFY(rowOf(f, "Имя ШС").error);
         QCOMPARE(rowOf(f, "Имя ШС").text, std::string("Склад ☃"));
         QVERIFY(cellHas(f, r, QColor(255, 0, 0)));
-        // The tree keeps the loop and nothing reaches the database.
+        // The tree keeps the loop and nothing reaches the database; the
+        // message names the row and the character, and the value is open
+        // again for mending.
+        f.prompter.calls.clear();
         f.click(0x80 + 10, -30);
         QCOMPARE(f.currentCode(), 0x80 + 9);
         QVERIFY(f.image() == before);
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
+        QCOMPARE(f.prompter.calls[0].text,
+                 std::string(kGridErrorText) +
+                     "\n\nПараметр \"Имя ШС\": символ \"☃\" нельзя записать в базу: его нет в "
+                     "кодировке Windows-1251.");
+        QCOMPARE(f.grid->editingRow(), r);
+        QTRY_VERIFY(f.grid->combo()->lineEdit()->hasFocus());
+        QCOMPARE(f.grid->combo()->currentText(), QString::fromUtf8("Склад ☃"));
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
+        // Mended, the tree moves on.
+        f.grid->combo()->lineEdit()->selectAll();
+        keys(f.grid->combo()->lineEdit(), QString::fromUtf8("Склад 1"));
+        QTest::keyClick(f.grid->combo()->lineEdit(), Qt::Key_Return);
+        QVERIFY(!rowOf(f, "Имя ШС").error);
+        f.click(0x80 + 10, -30);
+        QCOMPARE(f.currentCode(), 0x80 + 10);
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
 
         ViewsFixture g;
         g.grid->model().setFamily(std::make_unique<AllKinds>());
@@ -186,15 +206,19 @@ class TestGrid : public QObject {
         QVERIFY(rowOf(f, "Полный номер ключа").error);
         QCOMPARE(rowOf(f, "Полный номер ключа").text, std::string("12 34 5G 78 9A BC"));
         QVERIFY(cellHas(f, r, QColor(255, 0, 0)));
-        // The tree keeps the key.
+        // The tree keeps the key, says which value holds it, and opens that
+        // value again.
         f.click(-3, 0);
         QCOMPARE(f.prompter.calls.back().text,
-                 std::string("В параметрах устройства есть ошибки!\nНеобходимо исправить"));
+                 std::string("В параметрах устройства есть ошибки!\nНеобходимо исправить\n\n"
+                             "Параметр \"Полный номер ключа\": значение \"12 34 5G 78 9A BC\" "
+                             "не принято."));
         QCOMPARE(f.prompter.calls.back().title, std::string("Корректировка параметров"));
         QCOMPARE(f.currentCode(), 0x100);
         QCOMPARE(f.tree->currentIndex(), f.index(0x100, -6));
+        QCOMPARE(f.grid->editingRow(), r);
+        QCOMPARE(f.grid->edit()->text(), QString("12 34 5G 78 9A BC"));
         // Corrected, it is written and the tree moves on.
-        clickValue(f, r);
         type(f, "12 34 56 78 9a bc");
         QTest::keyClick(f.grid->edit(), Qt::Key_Return);
         QVERIFY(!rowOf(f, "Полный номер ключа").error);
