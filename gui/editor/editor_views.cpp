@@ -116,6 +116,8 @@ void EditorViews::updateTreeCaptions() {
         const QString path = db ? QString::fromStdString(db->filePath) : QString();
         QString name =
             path.isEmpty() ? QString::fromUtf8("(без файла)") : QFileInfo(path).fileName();
+        // A changed database carries "*" after its name, in either tree.
+        if (db && db->modified != 0) name += QStringLiteral("*");
         const bool active = role == active_;
         if (active) name = QString::fromUtf8("\u25B6 ") + name;
         model->setCaption(name, QDir::toNativeSeparators(path), active);
