@@ -698,8 +698,9 @@ bool TreeEditor::drop(NodeId target, const std::vector<NodeId>& dragged, bool co
     family_->paste(*this, t);
     // A drop that leaves every record as it was (items moved to where they
     // already are) changes nothing: the database stays unmodified and no
-    // undo step is left for it.
-    if (db && db->modified != before && family_->snapshot(*db) == records) {
+    // undo step is left for it. A family without a snapshot of its records
+    // cannot tell, and its drop counts as a change.
+    if (db && !records.empty() && db->modified != before && family_->snapshot(*db) == records) {
         db->modified = before;
         // The records pushed since (none are dropped when the list lost its
         // oldest one to make room: the one before is then not found).
