@@ -278,6 +278,18 @@ std::string formatDiffEntry(const DiffEntry& e) {
     return e.path + ": changed: " + e.row + ": " + e.ourText + " → " + e.theirText;
 }
 
+std::string describeDiffEntry(const DiffEntry& e) {
+    switch (e.kind) {
+        case DiffEntry::Kind::Added:
+            return e.path + ": добавлено";
+        case DiffEntry::Kind::Removed:
+            return e.path + ": удалено";
+        case DiffEntry::Kind::Changed:
+            break;
+    }
+    return e.path + ": " + e.row + ": " + e.ourText + " → " + e.theirText;
+}
+
 std::size_t countChangedItems(const std::vector<DiffEntry>& entries) {
     std::size_t count = 0;
     const DiffEntry* last = nullptr;

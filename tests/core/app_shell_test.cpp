@@ -530,7 +530,7 @@ TEST_F(ShellTest, WriteBacksUpFirstAndReadsBack) {
     EXPECT_EQ(failed.text,
               "Запись не подтверждена  Сеанс обмена закрыт.\n"
               "Прибор хранит не то, что было записано:\n"
-              "Талвир К2: changed: Время задержки на Вход-Выход: 30 → 0\n"
+              "Талвир К2: Время задержки на Вход-Выход: 30 → 0\n"
               "Копия базы прибора до записи: " +
                   pathToUtf8(backups[0].filename()));
     ASSERT_EQ(host.shownDifferences.size(), 1u);
