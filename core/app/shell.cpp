@@ -137,15 +137,19 @@ void Shell::error(const std::string& text, const std::string& title) {
 // ---- Save prompts, saving ------------------------------------------------------
 
 bool Shell::savePrompt(bool right) {
+    // The second database was offered when its tree was hidden: while hidden
+    // it is not asked about again.
+    if (right && !twoBases_) return true;
     DBase* db = doc_.database(right ? 1 : 0);
     if (!db || db->modified == 0) return true;
     setRightActive(right);
     PromptAnswer answer = PromptAnswer::Yes;
     if (settings_.askSaveDatabase) {
         const std::string name = db->filePath.empty() ? "Новая" : db->filePath;
-        answer = prompter().ask("База данных изменена.\n(" + name + ")\nСохранить?",
-                                right ? "Правая" : "Левая", PromptIcon::Question,
-                                PromptButtons::YesNoCancel);
+        // "Левая" and "Правая" only tell the two trees apart when both show.
+        const char* title = !twoBases_ ? kSaveTitle : right ? "Правая" : "Левая";
+        answer = prompter().ask("База данных изменена.\n(" + name + ")\nСохранить?", title,
+                                PromptIcon::Question, PromptButtons::YesNoCancel);
     }
     if (answer == PromptAnswer::Cancel) return false;
     if (answer == PromptAnswer::Yes) {
@@ -273,6 +277,12 @@ void Shell::exportCsv() {
 }
 
 void Shell::toggleTwoBases() {
+    // Hiding the second tree offers its database for saving first: a hidden
+    // database is never dropped unasked later. Cancel keeps both trees.
+    if (twoBases_ && (!host_.commitPendingEdits() || !savePrompt(true))) {
+        host_.twoBasesChanged(true);
+        return;
+    }
     twoBases_ = !twoBases_;
     if (!twoBases_) setRightActive(false);
     host_.twoBasesChanged(twoBases_);
@@ -284,8 +294,8 @@ bool Shell::switchFamily(Family family) {
     if (family == family_) return false;
     if (!host_.commitPendingEdits()) return false;
     host_.clearViewsForSwitch();
-    // Both databases, also a modified second one after "Две базы" was
-    // switched off: the left, then the right.
+    // Both databases when both trees show (a hidden one was offered when
+    // it was hidden): the left, then the right.
     if (!savePrompt(false)) return false;
     if (!savePrompt(true)) return false;
     settings_.device = familyCode(family);
@@ -342,7 +352,8 @@ bool Shell::offerRecovery(RecoveryStore& store, std::int64_t now,
 
 bool Shell::queryClose() {
     if (!host_.commitPendingEdits()) return false;
-    // The second database is offered even when "Две базы" is off now.
+    // The second database only while its tree shows (it was offered when
+    // it was hidden).
     if (!savePrompt(false)) return false;
     if (!savePrompt(true)) return false;
     setRightActive(false);

@@ -248,7 +248,7 @@ std::string notConfirmedText(DBase& db, const std::vector<DiffEntry>& difference
     std::string text =
         db.DescribeResult(kResultWriteNotConfirmed) + "\nПрибор хранит не то, что было записано:";
     for (std::size_t i = 0; i < differences.size() && i < limit; ++i)
-        text += "\n" + formatDiffEntry(differences[i]);
+        text += "\n" + describeDiffEntry(differences[i]);
     if (differences.size() > limit)
         text += "\n... и еще " + std::to_string(differences.size() - limit);
     return text;

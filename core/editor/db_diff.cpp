@@ -167,9 +167,16 @@ void alignByCode(const Sides& s, std::vector<int>& pa, std::vector<int>& pb) {
     }
 }
 
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
 void compareRows(const Sides& s, const DbItem& a, const DbItem& b, std::vector<DiffEntry>& out) {
     std::string path;  // made once the item has a difference
     auto entry = [&](const std::string& row, const std::string& ours, const std::string& theirs) {
+        // A row blank on both sides (or blank on one and missing on the
+        // other) shows nothing that differs.
+        if (blank(ours) && blank(theirs)) return;
         if (path.empty()) path = s.a.pathText(a);
         DiffEntry e;
         e.kind = DiffEntry::Kind::Changed;
@@ -269,6 +276,18 @@ std::string formatDiffEntry(const DiffEntry& e) {
             break;
     }
     return e.path + ": changed: " + e.row + ": " + e.ourText + " → " + e.theirText;
+}
+
+std::string describeDiffEntry(const DiffEntry& e) {
+    switch (e.kind) {
+        case DiffEntry::Kind::Added:
+            return e.path + ": добавлено";
+        case DiffEntry::Kind::Removed:
+            return e.path + ": удалено";
+        case DiffEntry::Kind::Changed:
+            break;
+    }
+    return e.path + ": " + e.row + ": " + e.ourText + " → " + e.theirText;
 }
 
 std::size_t countChangedItems(const std::vector<DiffEntry>& entries) {

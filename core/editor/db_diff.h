@@ -40,6 +40,10 @@ std::vector<DiffEntry> diffDatabases(DBase& ours, DBase& theirs, FamilyTreeFacto
 // "PATH: changed: ROW: OLD → NEW".
 std::string formatDiffEntry(const DiffEntry& e);
 
+// The same line for the user's messages, in Russian: "PATH: добавлено",
+// "PATH: удалено", "PATH: ROW: OLD → NEW".
+std::string describeDiffEntry(const DiffEntry& e);
+
 // The number of items that differ (an item with several changed rows counts once).
 std::size_t countChangedItems(const std::vector<DiffEntry>& entries);
 

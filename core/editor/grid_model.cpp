@@ -215,6 +215,31 @@ bool GridModel::hasError() const {
     return false;
 }
 
+int GridModel::errorRow() const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].error) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string GridModel::errorDetail() const {
+    const int at = errorRow();
+    if (at < 0) return {};
+    const GridRow& r = rows_[static_cast<std::size_t>(at)];
+    std::string detail = "Параметр \"" + r.name + "\": ";
+    const std::string bad = unstorableCharacter(r.text);
+    if (!bad.empty()) {
+        return detail + "символ \"" + bad +
+               "\" нельзя записать в базу: его нет в кодировке Windows-1251.";
+    }
+    return detail + "значение \"" + r.text + "\" не принято.";
+}
+
+void GridModel::showErrorRow() {
+    const int at = errorRow();
+    if (at >= 0 && listener_) listener_->errorRowAsked(at);
+}
+
 bool GridModel::refuse(int row, const std::string& text, const std::string& message) {
     GridRow& r = rows_[static_cast<std::size_t>(row)];
     r.text = text;

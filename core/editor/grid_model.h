@@ -131,6 +131,8 @@ class GridListener {
     virtual void rowsReset() {}      // all rows (and the second tab) built anew
     virtual void rowChanged(int) {}  // one row's text or flags changed
     virtual void tabChanged() {}     // the marks of the second tab changed
+    // A refused row keeps the item: the user is taken back into its value.
+    virtual void errorRowAsked(int) {}
 };
 
 struct WriteBackResult {
@@ -183,6 +185,13 @@ class GridModel {
     // Some value was committed by the user (not only corrected on show).
     bool userModified() const { return userModified_; }
     bool hasError() const;
+    // The first refused row (-1 when none) and what is wrong with it, for the
+    // message that keeps the item: the row's name and the typed value, or the
+    // character that the database cannot hold.
+    int errorRow() const;
+    std::string errorDetail() const;
+    // Asks the view to open the first refused row's editor.
+    void showErrorRow();
 
     // Commits an edit of a row. Text: typed text for Text, numbers, key
     // numbers, names and time ("HH:MM"); for List rows the entry's text.

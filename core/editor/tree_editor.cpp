@@ -149,7 +149,10 @@ void TreeEditor::showGrid() {
 bool TreeEditor::leaveItem() {
     if (!grid_ || !grid_->hasItem() || grid_->database() != database() || !family_) return true;
     if (grid_->hasError()) {
-        prompter_.message(kGridErrorText, kGridErrorTitle, PromptIcon::Error);
+        // Which value holds the item, and why: then back into it.
+        prompter_.message(std::string(kGridErrorText) + "\n\n" + grid_->errorDetail(),
+                          kGridErrorTitle, PromptIcon::Error);
+        grid_->showErrorRow();
         return false;
     }
     // Values only corrected on showing the item are not written: showing a
@@ -667,23 +670,51 @@ std::string TreeEditor::dragStatus(const std::vector<NodeId>& dragged, bool ctrl
     return dropAsCopy(dragged, ctrlHeld) ? "Копирование" : "Перенос";
 }
 
+void TreeEditor::takeIntoBuffer(const std::vector<NodeId>& nodes, bool cut) {
+    ghostBuffer(false);
+    ClipBuffer& b = buffer();
+    b.clear();
+    if (nodes.empty()) return;
+    for (NodeId n : nodes)
+        b.items.push_back(codeOf(n));
+    b.parent = codeOf(model_.parent(nodes.front()));
+    b.tree = index_;
+    b.takenByCut = cut;
+}
+
 bool TreeEditor::drop(NodeId target, const std::vector<NodeId>& dragged, bool copy) {
     if (!canDrop(target, dragged)) return false;
     const ItemCode targetCode = codeOf(target);
     const ItemCode targetParent = codeOf(model_.parent(target));
     // The dragged items go through the buffer, as a copy or a cut.
-    ghostBuffer(false);
-    ClipBuffer& b = buffer();
-    b.clear();
-    for (NodeId n : dragged)
-        b.items.push_back(codeOf(n));
-    b.parent = codeOf(model_.parent(dragged.front()));
-    b.tree = index_;
-    b.takenByCut = !copy;
+    takeIntoBuffer(dragged, !copy);
     NodeId t = findItem(targetParent);
     t = t != kNoNode ? model_.findUnder(t, targetCode) : findItem(targetCode);
     if (t == kNoNode) t = findItem(targetCode);
+    DBase* db = database();
+    const int before = db ? db->modified : 0;
+    const Bytes records = db ? family_->snapshot(*db) : Bytes{};
+    const CommandRecord* lastBefore = commands_.last();
     family_->paste(*this, t);
+    // A drop that leaves every record as it was (items moved to where they
+    // already are) changes nothing: the database stays unmodified and no
+    // undo step is left for it. A family without a snapshot of its records
+    // cannot tell, and its drop counts as a change.
+    if (db && !records.empty() && db->modified != before && family_->snapshot(*db) == records) {
+        db->modified = before;
+        // The records pushed since (none are dropped when the list lost its
+        // oldest one to make room: the one before is then not found).
+        std::size_t keep = lastBefore ? commands_.size() : 0;
+        for (std::size_t i = commands_.size(); lastBefore && i-- > 0;) {
+            if (&commands_.at(i) == lastBefore) {
+                keep = i + 1;
+                break;
+            }
+        }
+        while (commands_.size() > keep)
+            commands_.pop();
+        return false;
+    }
     return true;
 }
 

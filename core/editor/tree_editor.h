@@ -167,8 +167,12 @@ class TreeEditor {
     std::string dragStatus(const std::vector<NodeId>& dragged, bool ctrlHeld) const;
     bool dropAsCopy(const std::vector<NodeId>& dragged, bool ctrlHeld) const;
     // Drops the dragged nodes (of this tree) on the target: a paste as a
-    // copy or as a move. False when the drop is not allowed.
+    // copy or as a move. False when the drop is not allowed or changed
+    // nothing (then the database is not marked modified).
     bool drop(NodeId target, const std::vector<NodeId>& dragged, bool copy);
+    // Puts nodes of this tree into the buffer as "Копировать" or "Вырезать"
+    // would, for a drop (also one on the other database's tree).
+    void takeIntoBuffer(const std::vector<NodeId>& nodes, bool cut);
 
     // ---- Helpers for the family parts ---------------------------------------------------
     // Rule arguments for a node: its code, parent and grandparent codes,

@@ -368,6 +368,7 @@ void CMainFrame::updateModifiedMarker() {
         if (db && db->modified && (role == 0 || shell_->twoBases())) modified = true;
     }
     setWindowModified(modified);
+    views_->updateTreeCaptions();
     keepRecoveryCopies();
 }
 

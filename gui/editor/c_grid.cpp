@@ -287,7 +287,7 @@ CGrid::CGrid(Prompter& prompter, QWidget* parent) : QWidget(parent), model_(prom
     connect(time_, &QTimeEdit::editingFinished, this, [this] {
         if (editing_ >= 0 && time_->hasFocus()) table_->setFocus(Qt::OtherFocusReason);
     });
-    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    connect(combo_, &GComboBox::chosen, this, [this](int) {
         if (editing_ >= 0 && !combo_->isEditable()) table_->setFocus(Qt::OtherFocusReason);
     });
     for (std::size_t i = 0; i < checkLists_.size(); ++i) {
@@ -420,6 +420,11 @@ void CGrid::abandonEdit() {
 
 void CGrid::focusError() {
     const auto& rows = model_.rows();
+    // Already in the refused value: stay there (leaving would commit it again).
+    if (editing_ >= 0 && rows[static_cast<std::size_t>(editing_)].error) {
+        if (QWidget* editor = activeEditor()) editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].error && startEdit(static_cast<int>(i))) return;
     }
@@ -507,6 +512,10 @@ void CGrid::rowsReset() {
 
 void CGrid::rowChanged(int) {
     table_->viewport()->update();
+}
+
+void CGrid::errorRowAsked(int) {
+    focusError();
 }
 
 void CGrid::tabChanged() {

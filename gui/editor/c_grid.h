@@ -126,6 +126,7 @@ class CGrid : public QWidget, public GridListener {
     void rowsReset() override;
     void rowChanged(int row) override;
     void tabChanged() override;
+    void errorRowAsked(int row) override;
 
     void fillCheckList();
     void fillCheckList(int tab);

@@ -279,6 +279,24 @@ bool CTree::dragCopies(Qt::KeyboardModifiers modifiers) const {
 void CTree::updateDrag(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
     dragPos_ = pos;
     dragModifiers_ = modifiers;
+    // Over the other database's tree the drag copies, checked on the drop
+    // as a paste there is.
+    overPeer_ = false;
+    peerTarget_ = QPersistentModelIndex();
+    if (peer_ && peer_->isVisible() && peer_->editor().database()) {
+        const QPoint at = peer_->viewport()->mapFromGlobal(viewport()->mapToGlobal(pos));
+        if (peer_->viewport()->rect().contains(at)) {
+            overPeer_ = true;
+            peerTarget_ = QPersistentModelIndex(peer_->indexAt(at));
+            const bool hadTarget = dropTarget_.isValid();
+            dropTarget_ = QPersistentModelIndex();
+            viewport()->setCursor(peerTarget_.isValid() ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+            emit statusText(QString::fromUtf8("Копирование в другую базу"));
+            scrollTimer_.stop();
+            if (hadTarget) viewport()->update();
+            return;
+        }
+    }
     const QModelIndex index = indexAt(pos);
     const NodeId target = model_->nodeOf(index);
     const QModelIndex before = dropTarget_;
@@ -322,13 +340,26 @@ void CTree::endDrag(bool drop) {
     dragging_ = false;
     const QModelIndex target = dropTarget_;
     dropTarget_ = QPersistentModelIndex();
+    const bool overPeer = overPeer_;
+    const QPersistentModelIndex peerTarget = peerTarget_;
+    overPeer_ = false;
+    peerTarget_ = QPersistentModelIndex();
     const std::vector<NodeId> dragged = std::move(dragged_);
     dragged_.clear();
     viewport()->unsetCursor();
     viewport()->update();
-    if (drop && target.isValid()) {
+    if (drop && overPeer && !dragged.empty()) {
+        if (peerTarget.isValid() && peer_) {
+            emit droppedOnPeer(dragged, peer_->itemModel()->nodeOf(peerTarget));
+        } else {
+            emit statusText(QString::fromUtf8("Копирование отменено: под курсором нет элемента"));
+        }
+    } else if (drop && target.isValid()) {
         commitGridEdit();
-        editor_.drop(model_->nodeOf(target), dragged, dragCopies(dragModifiers_));
+        const int before = editor_.database() ? editor_.database()->modified : 0;
+        const bool done = editor_.drop(model_->nodeOf(target), dragged, dragCopies(dragModifiers_));
+        if (!done && editor_.database() && editor_.database()->modified == before)
+            emit statusText(QString::fromUtf8("Перенос ничего не изменил: элементы уже здесь"));
     } else if (drop && !dragged.empty()) {
         // A drop nowhere acceptable says why nothing happened.
         const QModelIndex under = indexAt(dragPos_);

@@ -11,7 +11,8 @@
 // the items that take the dragged ones (framed by the style's drop
 // indicator, the cursor showing a move, a copy or a refusal), expands a
 // collapsed item under the cursor, scrolls near the edges and shows
-// "Копирование" or "Перенос"; a drop that is refused says why.
+// "Копирование" or "Перенос"; a drop that is refused says why. A drag over
+// the other database's tree ("Две базы") copies there as "Вставить" would.
 #pragma once
 
 #include <QPointer>
@@ -83,6 +84,8 @@ class CTree : public QTreeView {
     void editStateChanged();
     // The tree got the keyboard focus.
     void focused();
+    // Nodes of this tree were dropped on a node of the other tree.
+    void droppedOnPeer(std::vector<NodeId> dragged, NodeId target);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -121,6 +124,8 @@ class CTree : public QTreeView {
     bool dragging_ = false;
     std::vector<NodeId> dragged_;
     QPersistentModelIndex dropTarget_;
+    bool overPeer_ = false;             // the cursor is over the other tree
+    QPersistentModelIndex peerTarget_;  // the other tree's item under it
     QPoint dragPos_;
     Qt::KeyboardModifiers dragModifiers_;
     QTimer scrollTimer_;

@@ -74,6 +74,10 @@ EditorViews::EditorViews(Prompter& prompter, QWidget* treePane, QWidget* gridPla
             if (role == active_) updateEditMenu();
         });
         connect(t, &CTree::focused, this, [this, role] { setActive(role); });
+        connect(t, &CTree::droppedOnPeer, this,
+                [this, role](const std::vector<NodeId>& dragged, NodeId target) {
+                    copyToOtherTree(role, dragged, target);
+                });
         // The window takes its children down in its own order: a grid edit
         // that ends meanwhile must not reach a tree that is gone.
         connect(t, &QObject::destroyed, this,
@@ -112,6 +116,8 @@ void EditorViews::updateTreeCaptions() {
         const QString path = db ? QString::fromStdString(db->filePath) : QString();
         QString name =
             path.isEmpty() ? QString::fromUtf8("(без файла)") : QFileInfo(path).fileName();
+        // A changed database carries "*" after its name, in either tree.
+        if (db && db->modified != 0) name += QStringLiteral("*");
         const bool active = role == active_;
         if (active) name = QString::fromUtf8("\u25B6 ") + name;
         model->setCaption(name, QDir::toNativeSeparators(path), active);
@@ -273,6 +279,49 @@ void EditorViews::runCommand(int command) {
     // An undo may have shown or hidden a group again.
     alignGroups();
     updateEditMenu();
+}
+
+void EditorViews::copyToOtherTree(int from, const std::vector<NodeId>& dragged, NodeId target) {
+    CTree* source = tree(from);
+    CTree* other = tree(from ^ 1);
+    if (!source || !other || other->isHidden() || !other->editor().database()) return;
+    // Paths outlive the write-back of a pending edit, which may rebuild a tree.
+    std::vector<ItemPath> paths;
+    for (NodeId n : dragged)
+        paths.push_back(source->editor().pathOf(n));
+    const ItemPath targetPath = other->editor().pathOf(target);
+    const QString targetLabel = QString::fromStdString(
+        other->editor().model().contains(target) ? other->editor().model().node(target).label
+                                                 : std::string());
+    auto refused = [&](const QString& why) {
+        if (status_) status_((QString::fromUtf8("Копирование отменено: ") + why).toStdString());
+    };
+    if (!setActive(from ^ 1)) return;  // a refused value of the grid said why
+    std::vector<NodeId> nodes;
+    for (const ItemPath& p : paths) {
+        const NodeId n = source->editor().findPath(p);
+        if (n == kNoNode) return refused(QString::fromUtf8("элемента больше нет"));
+        nodes.push_back(n);
+    }
+    const NodeId at = other->editor().findPath(targetPath);
+    if (at == kNoNode || !other->editor().select(at)) {
+        return refused(QString::fromUtf8("элемента под курсором больше нет"));
+    }
+    source->editor().takeIntoBuffer(nodes, false);
+    source->syncView();
+    other->syncView();
+    const EditMenuState menu = other->editor().editMenu();
+    if (!menu.paste.enabled) {
+        updateEditMenu();
+        return refused(QString::fromUtf8("\"") + targetLabel +
+                       QString::fromUtf8("\" не принимает перетаскиваемые элементы"));
+    }
+    const int before = other->editor().database()->modified;
+    other->runCommand(cmd::kEditPaste);
+    alignGroups();
+    updateEditMenu();
+    if (other->editor().database()->modified != before && status_)
+        status_("Скопировано в другую базу");
 }
 
 void EditorViews::alignGroups() {

@@ -92,6 +92,9 @@ class EditorViews : public QObject {
   private:
     // The other tree follows the active one's shown and hidden groups.
     void alignGroups();
+    // Nodes of tree `from` dropped on a node of the other tree: copied
+    // there as "Копировать" and "Вставить" would, with the same checks.
+    void copyToOtherTree(int from, const std::vector<NodeId>& dragged, NodeId target);
 
     EditorDocument document_{CreateFamilyTree};
     std::array<CTree*, 2> trees_{};

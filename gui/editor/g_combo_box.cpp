@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 namespace tavrin::gui {
 
@@ -9,6 +10,11 @@ GComboBox::GComboBox(QWidget* parent) : QComboBox(parent) {
     setObjectName("GComboBox");
     setMaxVisibleItems(16);
     setInsertPolicy(QComboBox::NoInsert);
+    // The closed list reports its key and wheel steps as "activated" too:
+    // only an entry taken from the open list is a choice.
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (!moving_) emit chosen(index);
+    });
 }
 
 void GComboBox::keyPressEvent(QKeyEvent* event) {
@@ -16,7 +22,15 @@ void GComboBox::keyPressEvent(QKeyEvent* event) {
         emit enterPressed();
         return;
     }
+    moving_ = true;
     QComboBox::keyPressEvent(event);
+    moving_ = false;
+}
+
+void GComboBox::wheelEvent(QWheelEvent* event) {
+    moving_ = true;
+    QComboBox::wheelEvent(event);
+    moving_ = false;
 }
 
 // The editable list's line edit sees the keys first.

@@ -301,8 +301,14 @@ TEST_F(ShellTest, SavePromptAnswers) {
     EXPECT_FALSE(shell->savePrompt(false));
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].text, "База данных изменена.\n(" + path + ")\nСохранить?");
-    EXPECT_EQ(prompter.calls[0].title, "Левая");
+    // One tree shown: no side to name.
+    EXPECT_EQ(prompter.calls[0].title, "Сохранение базы");
     EXPECT_EQ(prompter.calls[0].buttons, PromptButtons::YesNoCancel);
+    shell->execute(kCmdTwoBases);
+    prompter.answers = {PromptAnswer::Cancel};
+    EXPECT_FALSE(shell->savePrompt(false));
+    EXPECT_EQ(prompter.calls.back().title, "Левая");
+    shell->execute(kCmdTwoBases);
 
     prompter.answers = {PromptAnswer::No};
     EXPECT_TRUE(shell->savePrompt(false));
@@ -524,7 +530,7 @@ TEST_F(ShellTest, WriteBacksUpFirstAndReadsBack) {
     EXPECT_EQ(failed.text,
               "Запись не подтверждена  Сеанс обмена закрыт.\n"
               "Прибор хранит не то, что было записано:\n"
-              "Талвир К2: changed: Время задержки на Вход-Выход: 30 → 0\n"
+              "Талвир К2: Время задержки на Вход-Выход: 30 → 0\n"
               "Копия базы прибора до записи: " +
                   pathToUtf8(backups[0].filename()));
     ASSERT_EQ(host.shownDifferences.size(), 1u);

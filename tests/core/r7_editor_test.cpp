@@ -689,7 +689,9 @@ TEST(R7EditorGrid, CommitsWithTheirLimitsAndRefusals) {
             if (!c.accepted) {
                 // The tree keeps the item until the value is mended.
                 EXPECT_FALSE(f.pick(-1, 0));
-                EXPECT_EQ(f.prompter_.calls.back().text, kGridErrorText);
+                EXPECT_EQ(f.prompter_.calls.back().text.rfind(kGridErrorText, 0), 0u);
+                EXPECT_NE(f.prompter_.calls.back().text.find(std::string("\"") + c.row + "\""),
+                          std::string::npos);
                 ASSERT_TRUE(f.grid.commitText(row, c.mend));
             }
         }

@@ -139,6 +139,42 @@ class CompareWindowTest : public QObject {
         QCOMPARE(QString::fromUtf8(f.readAll()), w.text());
     }
 
+    // A row blank on both sides, or blank on one side and missing on the
+    // other, is no difference: neither a row of the window nor in its count.
+    void blankOnBothSidesIsNoDifference() {
+        auto list = [](std::vector<DbRow> rows) {
+            DbItemList l;
+            l.available = true;
+            l.names = {"Имя ШС", "Задержка", "Комментарий"};
+            l.nodes = {DbNode{0, -1, "К"}, DbNode{3, 0, "А1"}, DbNode{4, 0, "А2"}};
+            DbItem a1;
+            a1.node = 1;
+            a1.code = 3;
+            a1.rows = std::move(rows);
+            DbItem a2;
+            a2.node = 2;
+            a2.code = 4;
+            a2.rows = {DbRow{2, 2, "", false}};
+            l.items = {a1, a2};
+            return l;
+        };
+        const DbItemList ours =
+            list({DbRow{0, 0, "", false}, DbRow{1, 1, "0", false}, DbRow{2, 2, " ", false}});
+        const DbItemList theirs = list({DbRow{0, 0, "  ", false}, DbRow{1, 1, "30", false}});
+        gui::CompareWindow w(diffItems(ours, theirs, false), "левая", "правая");
+        w.show();
+        QTableWidget* t = w.table();
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(rowCells(t, 0), QStringList({"К / А1", "Задержка", "0", "30"}));
+        QCOMPARE(w.findChild<QLabel*>("compareCount")->text(),
+                 QString("Элементов с различиями: 1; различий: 1"));
+
+        // Only blanks apart: the databases are equal.
+        const DbItemList same = list({DbRow{0, 0, "", false}, DbRow{1, 1, "0", false}});
+        gui::CompareWindow equal(diffItems(ours, same, false), "левая", "правая");
+        QCOMPARE(equal.findChild<QLabel*>("compareCount")->text(), QString("Нет различий"));
+    }
+
     // A console's comparison: only what is not equal becomes a row, and a
     // part that could not be compared is never taken for equal.
     void consoleComparisonAsDifferences() {

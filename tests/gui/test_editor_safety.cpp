@@ -141,7 +141,8 @@ class TestEditorSafety : public QObject {
         QCOMPARE(f.grid()->editingRow(), row);
         QCOMPARE(f.grid()->edit()->text(), QString("12A"));
         QCOMPARE(f.prompter.calls.size(), std::size_t{1});
-        QCOMPARE(f.prompter.calls[0].text, std::string(kGridErrorText));
+        QCOMPARE(f.prompter.calls[0].text, std::string(kGridErrorText) + "\n\nПараметр \"" +
+                                               kCountdown + "\": значение \"12A\" не принято.");
     }
 
     void switchingTreesWritesThePendingValueBack() {
@@ -187,28 +188,66 @@ class TestEditorSafety : public QObject {
         QVERIFY(!f.db(0).IsDeviceInUse(0));
     }
 
-    void closingAndTheFamilySwitchOfferBothDatabases() {
+    // Each shown database is offered once, under a title that fits: "Левая"
+    // and "Правая" only while both trees show. Hiding the second tree offers
+    // its database then; afterwards closing and a family switch ask about the
+    // shown one only. The second tree's header marks its changes with "*".
+    void savePromptsFollowTheShownTrees() {
         Frame f(true);
+        const std::string changedNew = "База данных изменена.\n(Новая)\nСохранить?";
         f.frame->runCommand(kCmdTwoBases);
-        f.frame->runCommand(kCmdTwoBases);  // off again
-        QVERIFY(!f.frame->rightTree()->isVisible());
-        f.db(0).modified = 1;
+        QVERIFY(f.frame->rightTree()->isVisible());
+        auto header = [&](int role) {
+            return f.tree(role)->model()->headerData(0, Qt::Horizontal).toString();
+        };
         f.db(1).modified = 1;
+        f.frame->databaseChanged(1);
+        QVERIFY(header(1).endsWith('*'));
+        QVERIFY(!header(0).endsWith('*'));
+        f.db(0).modified = 1;
+        f.frame->databaseChanged(0);
+        QVERIFY(header(0).endsWith('*'));
+
+        // Both shown: closing asks about each, titled by its side.
+        f.prompter.answers = {PromptAnswer::No, PromptAnswer::Cancel};
+        QVERIFY(!f.frame->close());
+        QCOMPARE(f.prompter.calls.size(), std::size_t{2});
+        QCOMPARE(f.prompter.calls[0].title, std::string("Левая"));
+        QCOMPARE(f.prompter.calls[1].title, std::string("Правая"));
+        QCOMPARE(f.prompter.calls[1].text, changedNew);
+
+        // Hiding the second tree asks about its database; Cancel keeps it.
+        f.prompter.calls.clear();
+        f.prompter.answers = {PromptAnswer::Cancel};
+        f.frame->action(kCmdTwoBases)->trigger();
+        QCOMPARE(f.prompter.calls.size(), std::size_t{1});
+        QCOMPARE(f.prompter.calls[0].title, std::string("Правая"));
+        QVERIFY(f.frame->rightTree()->isVisible());
+        QVERIFY(f.frame->action(kCmdTwoBases)->isChecked());
+        QVERIFY(f.frame->shell().twoBases());
+        f.prompter.answers = {PromptAnswer::No};
+        f.frame->action(kCmdTwoBases)->trigger();
+        QVERIFY(!f.frame->rightTree()->isVisible());
+        QVERIFY(!f.frame->action(kCmdTwoBases)->isChecked());
+
+        // One tree: one prompt, about the shown database, not titled "Левая".
         for (int command : {0, int{kCmdFamilyR7}}) {
             f.prompter.calls.clear();
-            f.prompter.answers = {PromptAnswer::No, PromptAnswer::Cancel};
+            f.prompter.answers = {PromptAnswer::Cancel};
             if (command == 0) {
                 QVERIFY(!f.frame->close());
             } else {
                 f.frame->runCommand(command);
                 QCOMPARE(f.frame->shell().family(), Family::K2);
             }
-            QCOMPARE(f.prompter.calls.size(), std::size_t{2});
-            QCOMPARE(f.prompter.calls[0].title, std::string("Левая"));
-            QCOMPARE(f.prompter.calls[1].title, std::string("Правая"));
-            QCOMPARE(f.prompter.calls[1].text,
-                     std::string("База данных изменена.\n(Новая)\nСохранить?"));
+            QCOMPARE(f.prompter.calls.size(), std::size_t{1});
+            QCOMPARE(f.prompter.calls[0].title, std::string("Сохранение базы"));
+            QCOMPARE(f.prompter.calls[0].text, changedNew);
         }
+        f.prompter.calls.clear();
+        f.prompter.answers = {PromptAnswer::No};
+        QVERIFY(f.frame->close());
+        QCOMPARE(f.prompter.calls.size(), std::size_t{1});
     }
 
     void theBufferIsEmptiedWithTheSecondTreeAndByARead() {

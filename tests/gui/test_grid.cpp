@@ -155,10 +155,30 @@ class TestGrid : public QObject {
         QVERIFY(rowOf(f, "Имя ШС").error);
         QCOMPARE(rowOf(f, "Имя ШС").text, std::string("Склад ☃"));
         QVERIFY(cellHas(f, r, QColor(255, 0, 0)));
-        // The tree keeps the loop and nothing reaches the database.
+        // The tree keeps the loop and nothing reaches the database; the
+        // message names the row and the character, and the value is open
+        // again for mending.
+        f.prompter.calls.clear();
         f.click(0x80 + 10, -30);
         QCOMPARE(f.currentCode(), 0x80 + 9);
         QVERIFY(f.image() == before);
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
+        QCOMPARE(f.prompter.calls[0].text,
+                 std::string(kGridErrorText) +
+                     "\n\nПараметр \"Имя ШС\": символ \"☃\" нельзя записать в базу: его нет в "
+                     "кодировке Windows-1251.");
+        QCOMPARE(f.grid->editingRow(), r);
+        QTRY_VERIFY(f.grid->combo()->lineEdit()->hasFocus());
+        QCOMPARE(f.grid->combo()->currentText(), QString::fromUtf8("Склад ☃"));
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
+        // Mended, the tree moves on.
+        f.grid->combo()->lineEdit()->selectAll();
+        keys(f.grid->combo()->lineEdit(), QString::fromUtf8("Склад 1"));
+        QTest::keyClick(f.grid->combo()->lineEdit(), Qt::Key_Return);
+        QVERIFY(!rowOf(f, "Имя ШС").error);
+        f.click(0x80 + 10, -30);
+        QCOMPARE(f.currentCode(), 0x80 + 10);
+        QCOMPARE(f.prompter.calls.size(), std::size_t(1));
 
         ViewsFixture g;
         g.grid->model().setFamily(std::make_unique<AllKinds>());
@@ -186,15 +206,19 @@ class TestGrid : public QObject {
         QVERIFY(rowOf(f, "Полный номер ключа").error);
         QCOMPARE(rowOf(f, "Полный номер ключа").text, std::string("12 34 5G 78 9A BC"));
         QVERIFY(cellHas(f, r, QColor(255, 0, 0)));
-        // The tree keeps the key.
+        // The tree keeps the key, says which value holds it, and opens that
+        // value again.
         f.click(-3, 0);
         QCOMPARE(f.prompter.calls.back().text,
-                 std::string("В параметрах устройства есть ошибки!\nНеобходимо исправить"));
+                 std::string("В параметрах устройства есть ошибки!\nНеобходимо исправить\n\n"
+                             "Параметр \"Полный номер ключа\": значение \"12 34 5G 78 9A BC\" "
+                             "не принято."));
         QCOMPARE(f.prompter.calls.back().title, std::string("Корректировка параметров"));
         QCOMPARE(f.currentCode(), 0x100);
         QCOMPARE(f.tree->currentIndex(), f.index(0x100, -6));
+        QCOMPARE(f.grid->editingRow(), r);
+        QCOMPARE(f.grid->edit()->text(), QString("12 34 5G 78 9A BC"));
         // Corrected, it is written and the tree moves on.
-        clickValue(f, r);
         type(f, "12 34 56 78 9a bc");
         QTest::keyClick(f.grid->edit(), Qt::Key_Return);
         QVERIFY(!rowOf(f, "Полный номер ключа").error);
@@ -310,6 +334,87 @@ class TestGrid : public QObject {
         clickName(f, 0);
         clickValue(f, list);
         QTRY_VERIFY(f.grid->combo()->view()->isVisible());
+    }
+
+    // A list cell: the arrows move in the open list and in the closed one
+    // without taking the entry; Esc gives the cell back the value it had,
+    // Enter or a click on an entry takes it.
+    void listArrowsDoNotCommit() {
+        ViewsFixture f;
+        f.addKey(false);
+        f.tree->rebuild();
+        f.click(0x100, -6);
+        gui::GridTable* table = f.grid->table();
+        table->setFocus();
+        const int list = row(f, "Тип ШС");
+        QVERIFY(list >= 0);
+        const std::string before = rowOf(f, "Тип ШС").text;
+        auto* combo = f.grid->combo();
+        auto* view = combo->view();
+
+        // The open list: the arrows only move the highlight.
+        table->setCurrentRow(list);
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const int start = combo->currentIndex();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QVERIFY(view->isVisible());
+        QCOMPARE(f.grid->editingRow(), list);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(combo->currentIndex(), start);
+        QTest::keyClick(combo, Qt::Key_Escape);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+
+        // The closed list: the arrows and the wheel change the entry shown,
+        // Esc brings the old one back.
+        QTest::keyClick(table, Qt::Key_F2);
+        QCOMPARE(f.grid->activeEditor(), static_cast<QWidget*>(combo));
+        QVERIFY(combo->hasFocus());
+        QTest::keyClick(combo, start == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(combo->currentIndex() != start);
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        QCOMPARE(f.grid->editingRow(), list);
+        QVERIFY(combo->hasFocus());
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QTest::keyClick(combo, Qt::Key_Escape);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(rowOf(f, "Тип ШС").text, before);
+        QVERIFY(!f.grid->model().modified());
+        // ... and Enter takes the entry the arrows reached.
+        QTest::keyClick(table, Qt::Key_F2);
+        QTest::keyClick(combo, start == 0 ? Qt::Key_Down : Qt::Key_Up);
+        const QString moved = combo->currentText();
+        QVERIFY(moved.toStdString() != before);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), moved);
+
+        // Enter in the open list takes the highlighted entry.
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const int at = combo->currentIndex();
+        const int next = at + 1 < combo->count() ? at + 1 : at - 1;
+        QTest::keyClick(view, next > at ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), combo->itemText(next));
+
+        // A click on an entry takes it.
+        QTest::keyClick(table, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex first = view->model()->index(0, 0);
+        const QRect r = view->visualRect(first);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_COMPARE(f.grid->editingRow(), -1);
+        QCOMPARE(QString::fromStdString(rowOf(f, "Тип ШС").text), combo->itemText(0));
     }
 
     void eachKindGetsItsEditor() {

@@ -618,7 +618,7 @@ class TestMainFrame : public QObject {
         f.frame->database()->modified = 1;
         f.prompter.answers = {PromptAnswer::Cancel};
         QVERIFY(!f.frame->close());
-        QCOMPARE(f.prompter.calls.back().title, std::string("Левая"));
+        QCOMPARE(f.prompter.calls.back().title, std::string("Сохранение базы"));
     }
 };
 

@@ -168,6 +168,20 @@ class TestTree : public QObject {
         QCOMPARE(f.db.devices[static_cast<std::size_t>(dip)][kDevLoop], 40);
         QVERIFY(f.index(dip, 0x80 + 40).isValid());
         QCOMPARE(f.label(-31), QString::fromUtf8("Пожарные (1)"));
+
+        // Dropped again where it already is: nothing changes, the database
+        // is not marked modified and no undo step is left for it.
+        f.db.modified = 0;
+        const Bytes placed = f.image();
+        f.click(dip, 0x80 + 40);
+        const std::size_t steps = f.tree->editor().commands().size();
+        f.drag(f.index(dip, 0x80 + 40), 0x80 + 40, -31,
+               [&] { QVERIFY(f.tree->dropTarget().isValid()); });
+        QVERIFY(f.image() == placed);
+        QCOMPARE(f.db.modified, 0);
+        QCOMPARE(f.tree->editor().commands().size(), steps);
+        QVERIFY2(f.status.startsWith(QString::fromUtf8("Перенос ничего не изменил")),
+                 qPrintable(f.status));
     }
 
     void aBrpGoesOnNoLoopByDragging() {

@@ -118,6 +118,37 @@ struct Frame {
     }
     std::size_t buffered() { return tree(0)->editor().buffer().items.size(); }
     bool enabled(int command) { return frame->action(command)->isEnabled(); }
+    // Drags an item of one tree with the mouse onto an item of the other:
+    // the source's viewport gets every move and the release, as while the
+    // button is held.
+    void dragAcross(int from, ItemCode code, ItemCode parent, ItemCode target,
+                    ItemCode targetParent) {
+        gui::CTree* s = tree(from);
+        gui::CTree* d = tree(from ^ 1);
+        s->expandAll();
+        QApplication::processEvents();
+        const QModelIndex i = s->indexOfCode(code, parent);
+        QVERIFY2(i.isValid(), "no such item");
+        s->scrollTo(i);
+        QApplication::processEvents();
+        QWidget* vp = s->viewport();
+        const QPoint start = s->visualRect(i).center();
+        QTest::mousePress(vp, Qt::LeftButton, {}, start);
+        QTest::mouseMove(vp, start + QPoint(0, 3));
+        QTest::mouseMove(vp, start + QPoint(0, 8));
+        // The press made the source tree active: the target is found now.
+        d->expandAll();
+        QApplication::processEvents();
+        const QModelIndex t = d->indexOfCode(target, targetParent);
+        QVERIFY2(t.isValid(), "no such target");
+        d->scrollTo(t);
+        QApplication::processEvents();
+        const QPoint end = vp->mapFromGlobal(d->viewport()->mapToGlobal(d->visualRect(t).center()));
+        QTest::mouseMove(vp, end + QPoint(0, 1));
+        QTest::mouseMove(vp, end);
+        QCOMPARE(vp->cursor().shape(), Qt::DragCopyCursor);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, end);
+    }
 };
 
 }  // namespace
@@ -190,6 +221,42 @@ class TestTreeFrame : public QObject {
                  QString::fromUtf8("Устройства (1)"));
         QVERIFY(f.db(0).IsDeviceInUse(dip));
         // Nothing here puts up a question or an error.
+        QVERIFY2(f.prompter.calls.empty(), qPrintable(test::shownPrompts(f.prompter)));
+    }
+
+    // "Две базы": an item dragged onto the other tree is copied there with
+    // the checks of "Вставить"; a target that does not take it says why and
+    // changes nothing.
+    void dragBetweenTheTreesCopies() {
+        Frame f;
+        const int dip = f.db(0).CreateElement(kTypeDip, -1);
+        f.db(0).devices[static_cast<std::size_t>(dip)][kDevLoop] = 32;
+        f.db(0).modified = 0;
+        f.frame->databaseChanged(0);
+        f.frame->runCommand(kCmdTwoBases);
+        const Bytes left = f.db(0).SerializeFile();
+        const Bytes right = f.db(1).SerializeFile();
+
+        // A security loop takes no smoke detector.
+        f.dragAcross(0, dip, 0x80 + 32, 0x80 + 1, -30);
+        QVERIFY(f.db(1).SerializeFile() == right);
+        QCOMPARE(f.db(1).modified, 0);
+        QVERIFY2(f.frame->statusText().startsWith(QString::fromUtf8("Копирование отменено: ")),
+                 qPrintable(f.frame->statusText()));
+
+        f.dragAcross(0, dip, 0x80 + 32, 0x80 + 40, -31);
+        QVERIFY(f.db(1).IsDeviceInUse(0));
+        QCOMPARE(f.db(1).devices[0][kDevLoop], 40);
+        QVERIFY(f.db(1).modified != 0);
+        QCOMPARE(f.frame->rightTree()->indexOfCode(-3).data().toString(),
+                 QString::fromUtf8("Устройства (1)"));
+        // The source stays as it was.
+        QVERIFY(f.db(0).SerializeFile() == left);
+        QCOMPARE(f.db(0).modified, 0);
+        QVERIFY(f.frame->shell().rightActive());
+        // It is undone as a paste is.
+        f.frame->runCommand(kCmdUndo);
+        QVERIFY(!f.db(1).IsDeviceInUse(0));
         QVERIFY2(f.prompter.calls.empty(), qPrintable(test::shownPrompts(f.prompter)));
     }
 
