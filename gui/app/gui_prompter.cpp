@@ -76,7 +76,7 @@ PromptAnswer GuiPrompter::show(const std::string& text, const std::string& title
         case PromptButtons::YesNoDelete:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
-            deleteButton = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+            deleteButton = box.addButton(QStringLiteral("&Удалить"), QMessageBox::DestructiveRole);
             break;
     }
     if (action) {
