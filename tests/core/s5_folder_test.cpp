@@ -336,11 +336,20 @@ TEST_F(S5Folder, UnreadableFilesAreReportedAndLoadingGoesOn) {
     fs::create_directory(in() / "Soob.conf");
     ASSERT_TRUE(db->LoadFromDisk(str(in())));
     EXPECT_TRUE(prompter.calls.empty());  // the caller shows what the load found
+    // The system's own reason for a folder opened as a file.
+#ifdef _WIN32
+    const std::string reason = "Отказано в доступе";
+#else
+    const std::string reason = "Это не обычный файл";
+#endif
     EXPECT_EQ(db->incompleteFileText, "База в папке\n" + str(in()) +
                                           "\nпрочитана не полностью:\n"
-                                          "DBOBJ.001: Это не обычный файл\n"
+                                          "DBOBJ.001: " +
+                                          reason +
+                                          "\n"
                                           "LCP 1 и LCP с большими номерами не загружены\n"
-                                          "Soob.conf: Это не обычный файл");
+                                          "Soob.conf: " +
+                                          reason);
     EXPECT_EQ(db->lcpCount(), 0);  // the failed object file makes LCP 1 absent
     EXPECT_TRUE(db->databaseValid);
 }
