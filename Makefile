@@ -42,12 +42,12 @@ test-clang: lint
 
 # The threaded link and exchange tests once more under ThreadSanitizer (their
 # own small executable: the core, the cli, the simulator and those tests).
-# Built without precompiled headers, so a file that leaves out an include it
-# needs still fails to compile somewhere.
+# Built without precompiled headers and unity batches, so a file that leaves
+# out an include it needs still fails to compile somewhere.
 TSAN_DIR := build/tsan
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_TSAN=ON -DTAVRIN_BUILD_GUI=OFF \
-	    -DTAVRIN_PCH=OFF
+	    -DTAVRIN_PCH=OFF -DTAVRIN_UNITY=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target tavrin_tsan_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ./tests/tavrin_tsan_tests
 

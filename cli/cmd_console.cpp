@@ -25,8 +25,6 @@ namespace tavrin::cli {
 
 namespace {
 
-constexpr const char* kFirmwareQuestion = "Подтвердите запись новой программы в прибор";
-
 // What a console command takes: its usage (the command's name first), the
 // options with a value beside the port options, the count of plain
 // arguments, and whether --yes answers its questions.

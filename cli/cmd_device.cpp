@@ -36,7 +36,6 @@ namespace {
 
 constexpr const char* kWriteTitle = "Запись базы";
 constexpr const char* kFirmwareTitle = "Запись ПО";
-constexpr const char* kFirmwareQuestion = "Подтвердите запись новой программы в прибор";
 
 std::string usageOf(const char* command, const char* rest) {
     return std::string(command) + " " + rest + (rest[0] ? " " : "") + portUsage();

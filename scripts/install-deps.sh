@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ make pkg-config binutils
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang-14 libclang-rt-14-dev clang-format-14
+    clang-14 libclang-rt-14-dev clang-format-14 lld
     xvfb xauth imagemagick poppler-utils fonts-dejavu-core
 )
 if [ "${1:-}" = "--windows" ]; then

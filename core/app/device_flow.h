@@ -31,6 +31,8 @@ inline constexpr const char* kBackupFailedText =
     "Копия базы прибора не сохранена. База в прибор не записывалась.";
 inline constexpr const char* kReadBackFailedText =
     "База записана, но прочитать ее из прибора для проверки не удалось.";
+// Asked before new firmware goes into a panel or a console, in every family.
+inline constexpr const char* kFirmwareQuestion = "Подтвердите запись новой программы в прибор";
 
 class DeviceFlowHost {
   public:

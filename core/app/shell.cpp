@@ -710,8 +710,8 @@ void Shell::firmware(DBase& db) {
             return;
         }
     }
-    if (prompter().ask("Подтвердите запись новой программы в прибор", title, PromptIcon::Question,
-                       PromptButtons::YesNo) != PromptAnswer::Yes) {
+    if (prompter().ask(kFirmwareQuestion, title, PromptIcon::Question, PromptButtons::YesNo) !=
+        PromptAnswer::Yes) {
         return;
     }
     host_.setStatusText("Запись ПО прибора...");
@@ -793,8 +793,7 @@ void Shell::consoleCommand(DBase& db, ConsoleOperations& console, int command) {
                 "Загрузка ПО с диска",
                 {{std::string("Программа для ") + db.traits().name, db.firmwareFilter}});
             if (!path) return;
-            if (prompter().ask("Подтвердите запись новой программы в прибор",
-                               deviceCommandTitle(command), PromptIcon::Question,
+            if (prompter().ask(kFirmwareQuestion, deviceCommandTitle(command), PromptIcon::Question,
                                PromptButtons::YesNo) != PromptAnswer::Yes) {
                 return;
             }

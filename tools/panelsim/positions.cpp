@@ -13,7 +13,7 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-bool number(const std::string& text, long& out) {
+bool positiveNumber(const std::string& text, long& out) {
     if (text.empty()) return false;
     char* end = nullptr;
     out = std::strtol(text.c_str(), &end, 10);
@@ -61,7 +61,7 @@ bool parsePosition(const std::string& spec, std::uint64_t salt, std::string& hea
     p.mode = spec[at] == '%'   ? Position::Mode::Every
              : spec[at] == '?' ? Position::Mode::Chance
                                : Position::Mode::At;
-    if (!number(rest, p.n) || (p.mode == Position::Mode::Chance && p.n > 100)) {
+    if (!positiveNumber(rest, p.n) || (p.mode == Position::Mode::Chance && p.n > 100)) {
         error = "bad position in fault '" + spec + "'";
         return false;
     }

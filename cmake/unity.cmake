@@ -1,0 +1,26 @@
+# Unity builds: a library's sources compiled in batches, one translation unit
+# a batch, so the headers and the templates they share are parsed and
+# instantiated once a batch instead of once a file. CI builds the core four
+# times (the test build, ThreadSanitizer, fuzzing, Windows); this takes the
+# larger part of each off.
+#
+# TAVRIN_UNITY=OFF compiles every file alone. The ThreadSanitizer build does,
+# so a file that leaves out an include it needs (and leans on a neighbour in
+# its batch for it) still fails to compile somewhere.
+option(TAVRIN_UNITY "Compile the libraries' sources in unity batches" ON)
+
+# tavrin_unity(target [STANDALONE file...]): batches for `target`; the files
+# after STANDALONE are compiled alone (they define file-local helpers under
+# the same names as files of another family, or include system headers that
+# cannot share a unit).
+function(tavrin_unity target)
+    if(NOT TAVRIN_UNITY)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "STANDALONE")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    if(arg_STANDALONE)
+        set_source_files_properties(${arg_STANDALONE} TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endfunction()
