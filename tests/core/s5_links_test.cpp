@@ -166,6 +166,8 @@ TEST_F(S5Links, LinksFollowDeletionsAndMoves) {
          [](S5Links& f) {
              ASSERT_TRUE(f.pick(objectItem(2, 1)));
              ASSERT_TRUE(f.tree->runCommand(cmd::kDeleteObject));
+             // Its deletion takes the link along: the question says so.
+             EXPECT_EQ(f.prompter.calls.back().text, "Есть связанные LCP.\nУдалить?");
          },
          1,
          1,
@@ -174,6 +176,7 @@ TEST_F(S5Links, LinksFollowDeletionsAndMoves) {
          [](S5Links& f) {
              ASSERT_TRUE(f.pick(objectItem(2, 0)));
              ASSERT_TRUE(f.tree->runCommand(cmd::kDeleteObject));
+             EXPECT_EQ(f.prompter.calls.back().text, "Удалить?");
          },
          1,
          1,

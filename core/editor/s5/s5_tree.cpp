@@ -719,6 +719,15 @@ void S5Tree::deleteSelection(TreeEditor& tree) {
         if (!d || !d->objectUsed(r.slot)) continue;
         const ObjectRecord& o = d->objects[static_cast<std::size_t>(r.slot)];
         if (o[obj::kLinkedLcp] != 0 || (o[obj::kFlags] & obj::kFlagMain)) linked = true;
+        // An object that others link to: those links go with it.
+        for (int l = 1; l <= kMaxLcps && !linked; ++l) {
+            const LcpDatabase* other = db->lcp(l);
+            for (int j = 0; other && j < kSlots && !linked; ++j) {
+                const ObjectRecord& x = other->objects[static_cast<std::size_t>(j)];
+                linked = other->objectUsed(j) && x[obj::kLinkedLcp] == r.lcp &&
+                         x[obj::kLinkedObject] == r.slot + 1;
+            }
+        }
     }
     // Nothing of this family can be undone: a deletion always asks.
     const std::string question = linked ? "Есть связанные LCP.\nУдалить?" : "Удалить?";
