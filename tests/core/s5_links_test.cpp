@@ -387,4 +387,89 @@ TEST_F(S5Links, ACutObjectMovesWholeIntoTheOtherDatabase) {
     EXPECT_EQ(doc.makeTree(Family::S5)->snapshot(right), rightBefore);
 }
 
+// Every edit of this family's tree and grid is one step of the undo list
+// and is taken back exactly: the records, the LCP table, the console keys
+// and the message texts (also one longer than an undo record holds).
+TEST_F(S5Links, EachEditIsUndoneExactly) {
+    struct Case {
+        const char* what;
+        void (*edit)(S5Links&);
+    };
+    const Case cases[] = {
+        {"a device added to an object",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(objectItem(1, 0)));
+             ASSERT_TRUE(f.tree->runCommand(1151));
+         }},
+        {"a subordinate object added",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(objectItem(1, 0)));
+             ASSERT_TRUE(f.tree->runCommand(cmd::kAddObject));
+         }},
+        {"a console key added",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(kItemCommonKeys));
+             ASSERT_TRUE(f.tree->runCommand(cmd::kAddKey));
+         }},
+        {"an LCP added",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(kItemRoot));
+             ASSERT_TRUE(f.tree->runCommand(s5cmd::kAddLcp));
+         }},
+        {"an LCP that is not the last deleted",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(lcpItem(1)));
+             ASSERT_TRUE(f.tree->runCommand(s5cmd::kDeleteLcp));
+         }},
+        {"an object with a subordinate and a device deleted",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(objectItem(1, 0)));
+             ASSERT_TRUE(f.tree->runCommand(cmd::kDeleteObject));
+         }},
+        {"a copied object pasted into another LCP",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(objectItem(1, 0)));
+             ASSERT_TRUE(f.tree->runCommand(cmd::kCopy));
+             ASSERT_TRUE(f.pick(lcpItem(2)));
+             ASSERT_TRUE(f.tree->runCommand(cmd::kPasteS5));
+         }},
+        {"a message text changed in the grid",
+         [](S5Links& f) {
+             ASSERT_TRUE(f.pick(kItemMessages));
+             ASSERT_TRUE(f.grid.commitText(f.grid.findRow("Сообщение 1"), "Пожар"));
+             ASSERT_TRUE(f.grid.commitText(f.grid.findRow("Сообщение 2"), "Тревога"));
+             ASSERT_TRUE(f.pick(lcpItem(1)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db = std::make_unique<DBS5>(0, ctx);
+        doc.databases[0] = db.get();
+        for (int l = 1; l <= 3; ++l)
+            db->AddLcp();
+        const int zone = object(1, "Зона");
+        object(1, "Комната", zone);
+        device(1, "Дым", zone);
+        device(2, "Дым 2", object(2, "Холл"));
+        link(2, 0, 1, zone);
+        db->lcp(3)->firmwareVersion = 7;
+        db->messages[0] = std::string(300, 'x');
+        db->messages[1] = "Старое";
+        show();
+        const Bytes before = records();
+        const auto messages = db->messages;
+        prompter.answers.assign(2, PromptAnswer::Yes);
+        c.edit(*this);
+        ASSERT_NE(records(), before);
+        EXPECT_EQ(tree->editMenu().undo.label, "Возврат на команду");
+        tree->undo();
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(db->messages, messages);
+        EXPECT_EQ(db->lcpCount(), 3);
+        EXPECT_EQ(db->lcp(3)->firmwareVersion, 7);
+        EXPECT_EQ(db->lcp(1)->deviceCount, 1);
+        EXPECT_EQ(tree->editMenu().undo.label, "Список команд пуст");
+    }
+}
+
 }  // namespace
