@@ -76,6 +76,8 @@ class FamilyTree {
     virtual void expandedChanged(TreeEditor& /*tree*/, NodeId /*node*/, bool /*expanded*/) {}
     // The family records selection changes and added items for undo.
     virtual bool hasUndo() const { return false; }
+    // Whether selection changes join the undo list (of a family with undo).
+    virtual bool recordsSelection() const { return hasUndo(); }
     // Undoing an added item goes on to the selection change recorded before it.
     virtual bool undoAddReachesSelection() const { return false; }
     // The element codes of the tree's database changed (see

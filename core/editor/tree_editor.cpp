@@ -206,7 +206,7 @@ bool TreeEditor::select(NodeId node) {
             return false;
         }
     }
-    if (family_ && family_->hasUndo() && !commands_.undoInProgress() && old != kNoNode) {
+    if (family_ && family_->recordsSelection() && !commands_.undoInProgress() && old != kNoNode) {
         auto r = std::make_unique<CommandRecord>();
         r->code = kCmdSelection;
         r->items = oldSelection.empty() ? std::vector<ItemCode>{oldCode} : oldSelection;

@@ -472,6 +472,21 @@ TEST_F(S5Ops, TheCheckFindsBrokenReferencesAndCountsTheRecords) {
              base.lcp(1)->objects[0][obj::kLinkedObject] = 1;
          },
          "Связанный объект не существует"},
+        // A link the type walk does not follow still goes to the console.
+        {"a main object's link names a free record",
+         [](DBS5& base) {
+             base.lcp(1)->objects[0][obj::kFlags] = obj::kFlagMain;
+             base.lcp(1)->objects[0][obj::kLinkedLcp] = 2;
+             base.lcp(1)->objects[0][obj::kLinkedObject] = 9;
+         },
+         "Связанный объект не существует"},
+        {"a subordinate object's link names a free record",
+         [](DBS5& base) {
+             base.lcp(1)->setObjectParent(1, 0);
+             base.lcp(1)->objects[1][obj::kLinkedLcp] = 2;
+             base.lcp(1)->objects[1][obj::kLinkedObject] = 9;
+         },
+         "Связанный объект не существует"},
         {"links that lead back",
          [](DBS5& base) {
              for (int l : {1, 2}) {

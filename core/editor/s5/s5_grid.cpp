@@ -23,7 +23,9 @@ enum Field {
     fMainObject,
     fAutoStart,
     fCondition,
-    fUse,  // "Применение" of a ТК3 or КТМ: object type bits 6/5 of the flags
+    fUse,         // "Применение" of a ТК3 or КТМ: object type bits 6/5 of the flags
+    fLinkLcp,     // "Cвязанный LCP": object byte 55
+    fLinkObject,  // "Cвязанный объект": object byte 56
     fKeyType = 100,
     fKeyNumber,
     fRightArm,
@@ -153,6 +155,34 @@ int deviceObjectOf(const S5Work& w, const LcpDatabase& d, int device) {
 int objectParentOf(const S5Work& w, const LcpDatabase& d, int object) {
     if (auto it = w.objectParent.find(object); it != w.objectParent.end()) return it->second;
     return d.objects[static_cast<std::size_t>(object)][obj::kParent] - 1;
+}
+
+// A link joins an object to an object of another LCP. The LCPs an object
+// may be linked into: those with objects, other than its own.
+ValueList linkLcpList(const DBS5& db, const S5Work& w) {
+    ValueList l;
+    l.entries.push_back({"Нет", 0});
+    for (int n = 1; n <= kMaxLcps; ++n) {
+        const LcpDatabase* d = db.lcp(n);
+        if (d && n != w.ref.lcp && d->objectCount > 0) l.entries.push_back({"LCP " + number(n), n});
+    }
+    return l;
+}
+
+// The objects of LCP `lcp` this object may be linked to, by record number
+// (slot + 1): every one whose own chain of parents and links does not
+// already lead to this object (the link would close a loop).
+ValueList linkObjectList(const DBS5& db, const S5Work& w, int lcp) {
+    ValueList l;
+    const LcpDatabase* d = db.lcp(lcp);
+    if (!d || lcp == w.ref.lcp) return l;
+    for (int j = 0; j < d->objectCount; ++j) {
+        if (!d->objectUsed(j) || db.IsDescendant(lcp, j, w.ref.lcp, w.ref.slot)) continue;
+        l.entries.push_back({"LCP " + number(lcp) + ", №" + number(j + 1) + ": " +
+                                 nameText(objectName(d->objects[static_cast<std::size_t>(j)])),
+                             j + 1});
+    }
+    return l;
 }
 
 constexpr int kTabDevices = 0;   // an object's "Связанные АУ"
@@ -337,15 +367,22 @@ void S5Grid::buildRows(const DBase& base, const GridWork& work, std::vector<Grid
             rows.push_back(timeRow("Переход на день", fDayTime, o[obj::kDayTime]));
             rows.push_back(timeRow("Переход на ночь", fNightTime, o[obj::kNightTime]));
             rows.push_back(readOnly("Номер записи БД", number(w.ref.slot + 1)));
-            if (o[obj::kLinkedLcp] != 0) {
-                char text[16];
-                std::snprintf(text, sizeof text, "LCP %d", o[obj::kLinkedLcp]);
-                rows.push_back(readOnly("Cвязанный LCP", text));
-                std::string linked = number(o[obj::kLinkedObject]);
-                const LcpDatabase* other = db.lcp(o[obj::kLinkedLcp]);
-                if (other && other->objectUsed(o[obj::kLinkedObject] - 1))
-                    linked = nameText(objectName(other->objects[o[obj::kLinkedObject] - 1u]));
-                rows.push_back(readOnly("Cвязанный объект", linked));
+            // The link to an object of another LCP: the LCP, then (when
+            // linked) the object, each chosen from a list. A link that names
+            // no record is shown as it is until another choice replaces it.
+            const int linkedLcp = o[obj::kLinkedLcp];
+            GridRow lcpRow = listRow("Cвязанный LCP", fLinkLcp, linkLcpList(db, w), linkedLcp);
+            if (lcpRow.list.indexOfValue(linkedLcp) < 0)
+                lcpRow.text = "LCP " + number(linkedLcp) + " (нет такого LCP)";
+            lcpRow.rebuildsRows = true;
+            rows.push_back(std::move(lcpRow));
+            if (linkedLcp != 0) {
+                const int linked = o[obj::kLinkedObject];
+                GridRow objectRow = listRow("Cвязанный объект", fLinkObject,
+                                            linkObjectList(db, w, linkedLcp), linked);
+                if (objectRow.list.indexOfValue(linked) < 0)
+                    objectRow.text = "№" + number(linked) + " (нет такого объекта)";
+                rows.push_back(std::move(objectRow));
             }
             // The second tab: the devices of the LCP, marked where they belong
             // to this object; a mark puts a device into it, taking it out of
@@ -506,6 +543,23 @@ void S5Grid::applyRow(GridWork& work, const GridRow& r) {
         case fMainObject:
             setBits(w.object[obj::kFlags], obj::kFlagMain, v ? obj::kFlagMain : 0);
             break;
+        case fLinkLcp:
+            if (v == 0) {
+                w.object[obj::kLinkedLcp] = 0;
+                w.object[obj::kLinkedObject] = 0;
+            } else if (v != w.object[obj::kLinkedLcp] && w.db) {
+                // Another LCP: linked to its first object the link may take
+                // (the object row then offers the others).
+                const ValueList objects = linkObjectList(*w.db, w, v);
+                if (objects.entries.empty()) break;
+                w.object[obj::kLinkedLcp] = v;
+                w.object[obj::kLinkedObject] =
+                    static_cast<std::uint8_t>(objects.entries.front().value);
+            }
+            break;
+        case fLinkObject:
+            if (w.object[obj::kLinkedLcp] != 0) w.object[obj::kLinkedObject] = v;
+            break;
         case fDelay:
             w.object[obj::kDelay] = v;
             break;
@@ -610,14 +664,20 @@ void S5Grid::store(DBase& base, const GridWork& work) {
     switch (w.ref.kind) {
         case ItemKind::Object:
             if (d && d->objectUsed(w.ref.slot)) {
+                const ObjectRecord& was = d->objects[slot];
+                const bool linkChanged = was[obj::kLinkedLcp] != w.object[obj::kLinkedLcp] ||
+                                         was[obj::kLinkedObject] != w.object[obj::kLinkedObject] ||
+                                         was[obj::kFlags] != w.object[obj::kFlags];
                 d->objects[slot] = w.object;
                 d->changed = true;
                 for (const auto& [device, object] : w.deviceObject)
                     d->setDeviceObject(device, object);
                 for (const auto& [child, parent] : w.objectParent)
                     d->setObjectParent(child, parent);
-                // The object types follow the devices they hold.
-                if (!w.deviceObject.empty() || !w.objectParent.empty()) db->MarkObjects();
+                // The object types follow the devices they hold, through
+                // parents and links.
+                if (!w.deviceObject.empty() || !w.objectParent.empty() || linkChanged)
+                    db->MarkObjects();
             }
             break;
         case ItemKind::Device:

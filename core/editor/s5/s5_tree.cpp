@@ -58,6 +58,23 @@ void reopen(TreeEditor& tree, const std::vector<ItemCode>& codes) {
         if (n != kNoNode && !tree.model().node(n).children.empty()) tree.setExpanded(n, true);
     }
 }
+
+// The undo record of an edit of this tree's database (and of the database
+// `other`, when the edit changes that one too), holding the records as they
+// are before it; TreeEditor::pushRecord keeps those the edit changed.
+std::unique_ptr<CommandRecord> editRecord(TreeEditor& tree, int code, ItemCode parent,
+                                          int other = -1) {
+    auto r = std::make_unique<CommandRecord>();
+    r->code = code;
+    r->parent = parent;
+    r->recordTree = tree.index();
+    for (int i : {tree.index(), other}) {
+        if (i < 0 || i > 1) continue;
+        if (DBase* db = tree.databaseAt(i))
+            r->saved[static_cast<std::size_t>(i)] = tree.family()->snapshot(*db);
+    }
+    return r;
+}
 // The add-device commands of an LCP's and an object's menu, in menu order:
 // command, label, type code, type code when the database uses the
 // alternative codes.
@@ -296,11 +313,13 @@ void S5Tree::addDevice(TreeEditor& tree, int type) {
     const ItemRef ref = decodeItem(tree.currentCode());
     if (ref.kind != ItemKind::Lcp && ref.kind != ItemKind::Object) return;
     const int before = db->modified;
+    auto record = editRecord(tree, kCmdAdded, tree.currentCode());
     const int slot = db->CreateElement(type, ref.lcp);
     if (slot < 0) return;
     if (ref.kind == ItemKind::Object) db->lcp(ref.lcp)->setDeviceObject(slot, ref.slot);
     db->MarkObjects();
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     const auto open = expandedCodes(tree.model());
     tree.rebuildSelecting(deviceItem(ref.lcp, slot));
     reopen(tree, open);
@@ -309,9 +328,11 @@ void S5Tree::addDevice(TreeEditor& tree, int type) {
 void S5Tree::addLcp(TreeEditor& tree) {
     DBS5* db = s5db(tree.database());
     const int before = db->modified;
+    auto record = editRecord(tree, kCmdAdded, kItemRoot);
     const int l = db->AddLcp();
     if (l < 0) return;
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     {
         const auto open = expandedCodes(tree.model());
         tree.rebuildSelecting(lcpItem(l));
@@ -337,9 +358,11 @@ void S5Tree::deleteLcp(TreeEditor& tree, int lcp) {
         open.push_back(last ? c : readdressed(c, count, lcp));
     }
     const int before = db->modified;
+    auto record = editRecord(tree, kCmdItemsDeleted, lcpItem(lcp));
     db->RemoveLcp(lcp);
     db->MarkObjects();
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     // The buffer follows: items of the removed LCP are gone (the buffer is
     // emptied), items of the moved LCP take their new codes.
     ClipBuffer& b = tree.buffer();
@@ -362,6 +385,7 @@ void S5Tree::addObject(TreeEditor& tree) {
     const ItemRef ref = decodeItem(c);
     if (ref.kind != ItemKind::Lcp && ref.kind != ItemKind::Object) return;
     const int before = db->modified;
+    auto record = editRecord(tree, kCmdAdded, c);
     const int slot = db->NewObject(ref.lcp);
     if (slot < 0) return;
     LcpDatabase* d = db->lcp(ref.lcp);
@@ -375,6 +399,7 @@ void S5Tree::addObject(TreeEditor& tree) {
     }
     db->MarkObjects();
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     {
         const auto open = expandedCodes(tree.model());
         tree.rebuildSelecting(objectItem(ref.lcp, slot));
@@ -386,12 +411,15 @@ void S5Tree::addKey(TreeEditor& tree) {
     DBS5* db = s5db(tree.database());
     const ItemRef ref = decodeItem(tree.currentCode());
     const int before = db->modified;
+    if (ref.kind != ItemKind::CommonKeys && ref.kind != ItemKind::Lcp) return;
+    auto record = editRecord(tree, kCmdAdded, tree.currentCode());
     if (ref.kind == ItemKind::CommonKeys) {
         const int slot = db->CreateKey();
         if (slot < 0) return;
         setNameText(keyOwner(db->commonKeys[static_cast<std::size_t>(slot)]),
                     numbered("Ключ %d", slot + 1));
         TreeEditor::markChanged(*db, before);
+        tree.pushRecord(std::move(record));
         {
             const auto open = expandedCodes(tree.model());
             tree.rebuildSelecting(commonKeyItem(slot));
@@ -399,12 +427,12 @@ void S5Tree::addKey(TreeEditor& tree) {
         }
         return;
     }
-    if (ref.kind != ItemKind::Lcp) return;
     const int slot = db->NewLcpKey(ref.lcp);
     if (slot < 0) return;
     setNameText(keyOwner(db->lcp(ref.lcp)->keys[static_cast<std::size_t>(slot)]),
                 numbered("Ключ %d", slot + 1));
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     {
         const auto open = expandedCodes(tree.model());
         tree.rebuildSelecting(keyItem(ref.lcp, slot));
@@ -493,6 +521,34 @@ void S5Tree::paste(TreeEditor& tree, NodeId targetNode) {
         target.kind == ItemKind::CommonKeys || target.kind == ItemKind::CommonKey ? 0 : target.lcp;
     const int targetObject = target.kind == ItemKind::Object ? target.slot : -1;
     ItemCode last = tree.codeOf(targetNode);
+    // Undone, a move puts the items back where they were taken from.
+    auto undoRecord =
+        editRecord(tree, kCmdPasteRecords, b.takenByCut ? b.parent : last, sameDb ? -1 : b.tree);
+    // Cut objects pasted into another LCP or the other database move whole:
+    // with their subordinate objects and all their devices, renumbered into
+    // the free records there, their links kept. Refused with the reason when
+    // the target cannot take them, before anything changes.
+    auto movesWhole = [&](const ItemRef& r) {
+        return b.takenByCut && r.kind == ItemKind::Object && targetLcp != 0 &&
+               (!sameDb || r.lcp != targetLcp);
+    };
+    std::vector<int> moving;
+    int movingLcp = 0;
+    for (ItemCode c : b.items) {
+        const ItemRef r = decodeItem(c);
+        if (!movesWhole(r)) continue;
+        moving.push_back(r.slot);
+        movingLcp = r.lcp;
+    }
+    if (!moving.empty()) {
+        const DBS5::ObjectMove move =
+            DBS5::MoveObjects(*src, movingLcp, moving, *db, targetLcp, targetObject);
+        if (!move.refusal.empty()) {
+            tree.prompter().message(move.refusal, "Вставка", PromptIcon::Warning);
+            return;
+        }
+        if (!move.newSlots.empty()) last = objectItem(targetLcp, move.newSlots.front());
+    }
     for (ItemCode c : b.items) {
         const ItemRef r = decodeItem(c);
         LcpDatabase* from = src->lcp(r.lcp);
@@ -541,7 +597,7 @@ void S5Tree::paste(TreeEditor& tree, NodeId targetNode) {
                 break;
             }
             case ItemKind::Object: {
-                if (!from || !from->objectUsed(r.slot) || !to) break;
+                if (movesWhole(r) || !from || !from->objectUsed(r.slot) || !to) break;
                 if (b.takenByCut && sameDb && r.lcp == targetLcp) {
                     // A cut object moves inside its LCP with everything it
                     // holds: its devices, subordinate objects and link. The
@@ -582,9 +638,9 @@ void S5Tree::paste(TreeEditor& tree, NodeId targetNode) {
     if (b.takenByCut) {
         for (ItemCode c : b.items) {
             const ItemRef r = decodeItem(c);
-            if ((r.kind == ItemKind::Device || r.kind == ItemKind::Object) && sameDb &&
-                r.lcp == targetLcp)
-                continue;
+            if (r.kind == ItemKind::Device && sameDb && r.lcp == targetLcp) continue;
+            // Cut objects have moved, inside their LCP or whole.
+            if (r.kind == ItemKind::Object) continue;
             const int srcBefore = src->modified;
             src->RemoveElement(c);
             if (!sameDb) {
@@ -599,6 +655,7 @@ void S5Tree::paste(TreeEditor& tree, NodeId targetNode) {
     }
     db->MarkObjects();
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(undoRecord));
     const auto open = expandedCodes(tree.model());
     tree.rebuildSelecting(last);
     reopen(tree, open);
@@ -662,6 +719,15 @@ void S5Tree::deleteSelection(TreeEditor& tree) {
         if (!d || !d->objectUsed(r.slot)) continue;
         const ObjectRecord& o = d->objects[static_cast<std::size_t>(r.slot)];
         if (o[obj::kLinkedLcp] != 0 || (o[obj::kFlags] & obj::kFlagMain)) linked = true;
+        // An object that others link to: those links go with it.
+        for (int l = 1; l <= kMaxLcps && !linked; ++l) {
+            const LcpDatabase* other = db->lcp(l);
+            for (int j = 0; other && j < kSlots && !linked; ++j) {
+                const ObjectRecord& x = other->objects[static_cast<std::size_t>(j)];
+                linked = other->objectUsed(j) && x[obj::kLinkedLcp] == r.lcp &&
+                         x[obj::kLinkedObject] == r.slot + 1;
+            }
+        }
     }
     // Nothing of this family can be undone: a deletion always asks.
     const std::string question = linked ? "Есть связанные LCP.\nУдалить?" : "Удалить?";
@@ -671,6 +737,7 @@ void S5Tree::deleteSelection(TreeEditor& tree) {
     const int before = db->modified;
     ItemCode parent = kItemRoot;
     if (NodeId p = tree.parentOf(tree.current()); p != kNoNode) parent = tree.codeOf(p);
+    auto record = editRecord(tree, kCmdItemsDeleted, parent);
     for (ItemCode c : codes) {
         const ItemKind k = decodeItem(c).kind;
         if (k == ItemKind::Object || k == ItemKind::Device || k == ItemKind::Key ||
@@ -679,6 +746,7 @@ void S5Tree::deleteSelection(TreeEditor& tree) {
     }
     db->MarkObjects();
     TreeEditor::markChanged(*db, before);
+    tree.pushRecord(std::move(record));
     {
         const auto open = expandedCodes(tree.model());
         tree.rebuildSelecting(parent);

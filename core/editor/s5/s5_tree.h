@@ -8,9 +8,13 @@
 // LCP L (1..64) -1-L, object j of LCP L L*1000+j, device j L*1000+255+j,
 // key j L*1000+510+j.
 //
-// This family keeps no undo: its Edit menu says so and a command that
-// destroys data asks first.
+// Edits are undone with "Возврат на команду" (additions, deletions, pastes
+// and moves, the grid's values); selections are not recorded, and a command
+// that destroys data still asks first.
 #pragma once
+
+#include <cstdint>
+#include <map>
 
 #include "editor/family_tree.h"
 
@@ -38,15 +42,17 @@ class S5Tree : public FamilyTree {
     void paste(TreeEditor& tree, NodeId target) override;
     void remove(TreeEditor& tree) override;
     bool undoStep(TreeEditor&, CommandRecord&, const CommandRecord*) override { return false; }
+    bool hasUndo() const override { return true; }
+    bool recordsSelection() const override { return false; }
     // Drops follow the paste rules, as a move (keys with Ctrl as a copy):
     // a device stays in its LCP, an object never goes under itself or its
     // own subordinates.
     bool canDrop(TreeEditor& tree, NodeId target, const std::vector<NodeId>& dragged) override;
     std::string dropRefusal(TreeEditor& tree, NodeId target,
                             const std::vector<NodeId>& dragged) override;
-    Bytes snapshot(const DBase&) const override { return {}; }
-    void restore(DBase&, const Bytes&) const override {}
-    SnapshotLayout snapshotLayout() const override { return {}; }
+    Bytes snapshot(const DBase& db) const override;
+    void restore(DBase& db, const Bytes& saved) const override;
+    SnapshotLayout snapshotLayout() const override;
     std::unique_ptr<FamilyGrid> makeGrid() const override;
     ItemCode rootRuleCode(ItemCode code) const override { return code; }
     bool isKeyItem(ItemCode code) const override;
@@ -62,6 +68,9 @@ class S5Tree : public FamilyTree {
     void addKey(TreeEditor& tree);
     void addDevice(TreeEditor& tree, int type);
     void deleteSelection(TreeEditor& tree);
+
+    // Message texts too long for a snapshot's record, by their hash.
+    mutable std::map<std::uint64_t, std::string> longTexts_;
 };
 
 }  // namespace tavrin

@@ -126,16 +126,18 @@ int DBS5::CheckDatabase(ReportList* remarks, ReportList* deviceList, ReportList*
                 critical.add(name, "Объект подчинен сам себе через цепочку головных объектов",
                              objectItem(l, j));
             }
-            if (parent == 0 && linkedLcp != 0 && !(o[obj::kFlags] & obj::kFlagMain)) {
-                // The link is followed only from a top object that is not a
-                // main object; its target must exist and must not lead back.
+            if (linkedLcp != 0) {
+                // Every link is sent to the console and must name a record;
+                // one followed (from a top object that is not a main object)
+                // must not lead back either.
                 const LcpDatabase* target = lcp(linkedLcp);
                 if (!target || linked == 0 || !target->objectUsed(linked - 1)) {
                     critical.add(name,
                                  "Связанный объект не существует (LCP " + num(linkedLcp) +
                                      ", запись " + num(linked) + ")",
                                  objectItem(l, j));
-                } else if (IsDescendant(linkedLcp, linked - 1, l, j)) {
+                } else if (parent == 0 && !(o[obj::kFlags] & obj::kFlagMain) &&
+                           IsDescendant(linkedLcp, linked - 1, l, j)) {
                     critical.add(name, "Связи объектов образуют цикл", objectItem(l, j));
                 }
             }

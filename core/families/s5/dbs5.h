@@ -111,6 +111,27 @@ class DBS5 : public DBase, public ConsoleOperations {
     int NewObject(int lcpNumber);
     int NewLcpKey(int lcpNumber);
 
+    // ---- Moving objects between LCPs ----------------------------------------------------
+    // What MoveObjects did, or why it refused.
+    struct ObjectMove {
+        std::string refusal;        // empty when the objects moved
+        std::vector<int> newSlots;  // the new slot of each object asked for, in order
+        int objects = 0;            // objects moved (subordinates included)
+        int devices = 0;            // devices moved with them
+    };
+    // Moves objects of LCP `fromLcp` of `src` (siblings, named by slot) into
+    // LCP `toLcp` of `dst` (which may be `src`, but then another LCP), under
+    // object `toParent` (slot, -1: directly under the LCP), together with
+    // everything they hold: their subordinate objects and the devices of all
+    // of them. The records take free slots of the target LCP (renumbered
+    // there); parents, bitmaps, device object bytes and links follow them,
+    // and every link to a moved object from either database is kept on it
+    // (in another database it is cleared, as on a deletion). Refused, with
+    // nothing changed, when the target LCP lacks free records, or when a link
+    // would join two objects of one LCP.
+    static ObjectMove MoveObjects(DBS5& src, int fromLcp, const std::vector<int>& objects,
+                                  DBS5& dst, int toLcp, int toParent);
+
     // ---- Derived computations ----------------------------------------------------------
     // Recomputes the type bits (0..2) of every object from its devices, its
     // children and the objects linked to it from other LCPs.
