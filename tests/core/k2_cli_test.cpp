@@ -42,7 +42,12 @@ std::string quoted(const std::string& path) {
 class K2Cli : public testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(TAVRIN_CLI_PATH)) GTEST_SKIP() << "tavrin-cli not built";
+#ifdef _WIN32
+        // The cross build runs under Wine, where the cli's build path is no Windows path.
+        if (!std::filesystem::exists(TAVRIN_CLI_PATH)) GTEST_SKIP() << "tavrin-cli not reachable";
+#else
+        ASSERT_TRUE(std::filesystem::exists(TAVRIN_CLI_PATH)) << TAVRIN_CLI_PATH << " is not built";
+#endif
         auto& db = f.db;
         db.firmwareVersionText = "1.04";
         const int dip = db.CreateElement(0, -1);

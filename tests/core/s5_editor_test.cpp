@@ -643,7 +643,12 @@ std::string runCli(const std::string& args, int& code) {
 }
 
 TEST_F(S5Editor, CliTreeParamsAndSetOnAFolder) {
-    if (!std::filesystem::exists(TAVRIN_CLI_PATH)) GTEST_SKIP() << "tavrin-cli not built";
+#ifdef _WIN32
+    // The cross build runs under Wine, where the cli's build path is no Windows path.
+    if (!std::filesystem::exists(TAVRIN_CLI_PATH)) GTEST_SKIP() << "tavrin-cli not reachable";
+#else
+    ASSERT_TRUE(std::filesystem::exists(TAVRIN_CLI_PATH)) << TAVRIN_CLI_PATH << " is not built";
+#endif
     db->AddLcp();
     const int o = object(1, "Zone");
     device(1, "Sensor", o + 1);
