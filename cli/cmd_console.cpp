@@ -8,6 +8,7 @@
 // unless --family names another; a family without them exits 24 ("Операция
 // не реализована для этого прибора"). The database is a folder, and what is
 // read from the console goes to the current folder (the program folder).
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -116,7 +117,8 @@ const ConsoleCommand kReadArchive{"read-archive NAME [--db DIR]", {"--db"}, 1};
 const ConsoleCommand kWriteSd{"write-sd FILE [--name NAME] [--yes]", {"--name"}, 1, true};
 const ConsoleCommand kUpdateFirmware{
     "update-firmware NAME [--target 0|LCP] [--yes]", {"--target"}, 1, true};
-const ConsoleCommand kClearEvents{"clear-events fires|alarms|messages|faults|all", {}, 1};
+const ConsoleCommand kClearEvents{
+    "clear-events fires|alarms|messages|faults|all [--yes]", {}, 1, true};
 
 int readDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
     ConsolePart part{};
@@ -303,20 +305,153 @@ int updateFirmware(DeviceSession& s, ConsoleOperations& console, const Args& arg
     return s.finish(console.ReplaceProgram(args.positional()[0], target));
 }
 
+int runConsoleAction(DeviceSession& s, ConsoleOperations& console, int command,
+                     const CommandTarget& target);
+
 int clearEvents(DeviceSession& s, ConsoleOperations& console, const Args& args) {
-    const std::pair<const char*, int> kinds[] = {
-        {"fires", 1}, {"alarms", 2}, {"messages", 4}, {"faults", 8}, {"all", 0x0F}};
-    int mask = 0;
-    for (const auto& [word, bits] : kinds)
-        if (args.positional()[0] == word) mask = bits;
-    if (mask == 0) {
+    const std::pair<const char*, int> kinds[] = {{"fires", kCmdClearFires},
+                                                 {"alarms", kCmdClearFires + 1},
+                                                 {"messages", kCmdClearFires + 2},
+                                                 {"faults", kCmdClearFires + 3},
+                                                 {"all", kCmdClearAll}};
+    int command = 0;
+    for (const auto& [word, id] : kinds)
+        if (args.positional()[0] == word) command = id;
+    if (command == 0) {
         printUsage(kClearEvents);
         return kUsageError;
     }
-    return s.finish(console.ClearActiveEvents(mask));
+    // Asked first, as in the tree: --yes answers.
+    return runConsoleAction(s, console, command, CommandTarget{});
+}
+
+// ---- Commands to an LCP and its devices ------------------------------------------------
+
+// The actions of `lcp N ...` and `device N M ...` and their command ids.
+struct ActionWord {
+    const char* word;
+    int command;
+};
+constexpr ActionWord kLcpActions[] = {
+    {"autoconfig start", kCmdAutoconfigStart},
+    {"autoconfig stop", kCmdAutoconfigStop},
+    {"read-devices", kCmdReadLcpDevices},
+    {"dust", kCmdLcpDustiness},
+    {"power-cycle", kCmdPowerCycle},
+    {"sleep", kCmdSleepAll},
+    {"version", kCmdLcpVersion},
+};
+constexpr ActionWord kDeviceActions[] = {
+    {"identify", kCmdDeviceIdentify}, {"mute", kCmdDeviceMute},     {"unmute", kCmdDeviceUnmute},
+    {"status", kCmdDeviceStatus},     {"reset", kCmdDeviceReset},   {"on", kCmdDeviceOn},
+    {"arm", kCmdDeviceArm},           {"disarm", kCmdDeviceDisarm},
+};
+
+const ConsoleCommand kLcp{
+    "lcp N autoconfig start|stop | read-devices [-o DIR] | dust | power-cycle | sleep | version "
+    "[--db DIR] [--yes]",
+    {"--db", "-o"},
+    2,
+    true};
+const ConsoleCommand kLcpAutoconfig{kLcp.usage, kLcp.valued, 3, true};
+const ConsoleCommand kDevice{
+    "device N M identify|mute|unmute|status|reset|on|arm|disarm --db DIR [--yes]",
+    {"--db"},
+    3,
+    true};
+
+// The question of a command that changes the console, the command, and its
+// outcome: a success's text on stdout, a failure's on stderr.
+int runConsoleAction(DeviceSession& s, ConsoleOperations& console, int command,
+                     const CommandTarget& target) {
+    const std::string question = console.commandQuestion(command, target);
+    if (!question.empty() &&
+        s.prompter().ask(question, console.commandTitle(command), PromptIcon::Question,
+                         PromptButtons::YesNo) != PromptAnswer::Yes) {
+        return s.finish(kResultCancelled);
+    }
+    const int code = console.RunCommand(s.progress(), command, target);
+    s.progress().clear();
+    const std::string outcome = console.commandOutcome(command, target, code);
+    if (code == kResultOk) {
+        std::cout << outcome << "\n";
+    } else if (code != kResultCancelled) {
+        std::cerr << console.commandTitle(command) << ": " << outcome << "\n";
+    }
+    return s.finish(code);
+}
+
+int lcpAction(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    const auto& p = args.positional();
+    const int lcpNumber = smallNumber(p[0], console.maxLcp());
+    std::string word = p[1];
+    for (std::size_t i = 2; i < p.size(); ++i)
+        word += " " + p[i];
+    int command = 0;
+    for (const ActionWord& a : kLcpActions)
+        if (word == a.word) command = a.command;
+    if (lcpNumber < 1 || command == 0 || (args.has("-o") && command != kCmdReadLcpDevices)) {
+        printUsage(kLcp);
+        return kUsageError;
+    }
+    if (!loadDbOption(s, args)) return kUsageError;
+    // Without a database the LCP is named alone.
+    if (!args.has("--db")) console.ensureLcps(lcpNumber);
+    if (console.lcpCount() < lcpNumber) {
+        std::cerr << "tavrin-cli: the database has no LCP " << lcpNumber << "\n";
+        return s.finish(kResultBadCommand);
+    }
+    const CommandTarget target{lcpNumber, -1};
+    if (command != kCmdReadLcpDevices) return runConsoleAction(s, console, command, target);
+    // The devices the LCP holds itself: listed, and with -o put in place of
+    // the LCP's devices of the database, which is saved there.
+    const int code = console.RunCommand(s.progress(), command, target);
+    s.progress().clear();
+    if (code != kResultOk) {
+        std::cerr << console.commandTitle(command) << ": "
+                  << console.commandOutcome(command, target, code) << "\n";
+        return s.finish(code);
+    }
+    for (const std::string& row : console.readDevicesRows())
+        std::cout << row << "\n";
+    std::cout << console.commandOutcome(command, target, code) << "\n";
+    if (const auto out = args.value("-o")) {
+        if (!outputPathUsable(s.db(), *out)) return kUsageError;
+        console.AcceptReadDevices(lcpNumber);
+        if (!saveNamedFile(s.db(), *out, args.has("--force"))) {
+            std::cerr << "tavrin-cli: the devices were read but not saved to " << *out << "\n";
+            return kUsageError;
+        }
+        std::cout << "folder: " << *out << "\n";
+    }
+    return s.finish(code);
+}
+
+int deviceAction(DeviceSession& s, ConsoleOperations& console, const Args& args) {
+    const auto& p = args.positional();
+    const int lcpNumber = smallNumber(p[0], console.maxLcp());
+    const int device = smallNumber(p[1], 254);
+    int command = 0;
+    for (const ActionWord& a : kDeviceActions)
+        if (p[2] == a.word) command = a.command;
+    if (lcpNumber < 1 || device < 0 || command == 0 || !args.has("--db")) {
+        printUsage(kDevice);
+        return kUsageError;
+    }
+    if (!loadDbOption(s, args)) return kUsageError;
+    return runConsoleAction(s, console, command, CommandTarget{lcpNumber, device});
 }
 
 }  // namespace
+
+int runLcpCommand(const Argv& argv) {
+    // "autoconfig" takes one word more.
+    const bool autoconfig = std::find(argv.begin(), argv.end(), "autoconfig") != argv.end();
+    return runOnConsole(argv, autoconfig ? kLcpAutoconfig : kLcp, lcpAction);
+}
+int runDeviceCommand(const Argv& argv) {
+    return runOnConsole(argv, kDevice, deviceAction);
+}
 
 int runConsoleReadDb(const Argv& argv) {
     return runOnConsole(argv, kReadDb, readDb);

@@ -30,6 +30,8 @@ int runReadArchiveCommand(const Argv& args);
 int runWriteSdCommand(const Argv& args);
 int runUpdateFirmwareCommand(const Argv& args);
 int runClearEventsCommand(const Argv& args);
+int runLcpCommand(const Argv& args);
+int runDeviceCommand(const Argv& args);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -140,8 +142,22 @@ const std::vector<Command>& commands() {
          "\"Версан С5\": load the program NAME from the SD card into the console (0) or an LCP",
          runUpdateFirmwareCommand},
         {"clear-events",
-         "clear-events fires|alarms|messages|faults|all --port NAME|--simulate [--baud N] [--log]",
-         "\"Версан С5\": clear the console's current events of a kind", runClearEventsCommand},
+         "clear-events fires|alarms|messages|faults|all [--yes] --port NAME|--simulate [--baud N] "
+         "[--log]",
+         "\"Версан С5\": clear the console's current events of a kind (asks: --yes)",
+         runClearEventsCommand},
+        {"lcp",
+         "lcp N autoconfig start|stop | read-devices [-o DIR] | dust | power-cycle | sleep | "
+         "version [--db DIR] [--yes] --port NAME|--simulate",
+         "\"Версан С5\": a command to LCP N (the changing ones ask: --yes); read-devices lists "
+         "the devices the LCP holds, -o saves the database with them in place of the LCP's",
+         runLcpCommand},
+        {"device",
+         "device N M identify|mute|unmute|status|reset|on|arm|disarm --db DIR [--yes] "
+         "--port NAME|--simulate",
+         "\"Версан С5\": a command to device M (its number) of LCP N (the changing ones ask: "
+         "--yes)",
+         runDeviceCommand},
     };
     return table;
 }

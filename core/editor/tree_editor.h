@@ -31,8 +31,23 @@ namespace tavrin {
 
 class TreeEditor;
 
+// What a tree needs of the window to send a command to the panel from its
+// menus: the operation runs as every device operation does (in the gui on a
+// worker thread with the wait cursor, the progress and the cancel window),
+// and the dustiness window shows what a read brought.
+class TreeDeviceHost {
+  public:
+    virtual ~TreeDeviceHost() = default;
+    virtual int runDeviceOperation(const std::function<int(Progress&)>& operation) = 0;
+    virtual void showDustiness() {}
+};
+
 struct EditorDocument {
     explicit EditorDocument(FamilyTreeFactory factory) : makeTree(factory) {}
+
+    // Runs the device commands of the trees' menus; without one they run on
+    // the calling thread.
+    TreeDeviceHost* deviceHost = nullptr;
 
     FamilyTreeFactory makeTree = nullptr;
     std::array<DBase*, 2> databases{};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "link/result_codes.h"
 #include "report/comparison_rows.h"
 
 namespace tavrin {
@@ -59,6 +60,35 @@ const char* compareKindText(int lcp, CompareKind kind);
 // "ключи 2, 5, 7 и еще 3"; empty when no record is named.
 std::string compareRecordsText(const CompareEntry& entry);
 const char* compareStateText(CompareState state);
+
+// The target of a command: the console (lcp 0), an LCP (device -1) or a
+// device of an LCP (its slot).
+struct CommandTarget {
+    int lcp = 0;
+    int device = -1;
+};
+
+// The command ids of the tree's menus for the console, an LCP and a device.
+enum ConsoleCommandId : int {
+    kCmdAutoconfigStart = 1179,
+    kCmdAutoconfigStop = 1180,
+    kCmdReadLcpDevices = 1181,
+    kCmdLcpDustiness = 1182,
+    kCmdPowerCycle = 1188,
+    kCmdSleepAll = 1189,
+    kCmdLcpVersion = 1190,
+    kCmdDeviceIdentify = 1205,
+    kCmdDeviceMute = 1206,
+    kCmdDeviceUnmute = 1207,
+    kCmdDeviceStatus = 1208,
+    kCmdDeviceReset = 1209,
+    kCmdDeviceOn = 1211,
+    kCmdDeviceArm = 1212,
+    kCmdDeviceDisarm = 1213,
+    kCmdClearFires = 1214,  // .. 1218: fires, alarms, messages, faults, all
+    kCmdClearAll = 1218,
+    kCmdConsoleVersion = 32868,
+};
 
 // Where a program on the SD card goes: 0 = the console itself, L = LCP L.
 struct ProgramTarget {
@@ -113,6 +143,46 @@ class ConsoleOperations {
     virtual bool acceptsSdName(const std::string& /*sdName*/, std::size_t& /*maxBytes*/) const {
         return true;
     }
+
+    // ---- Commands to the console, an LCP or one of its devices -------------------
+    // The ids are those of the tree's menus (ConsoleCommandId). Each names its
+    // target: lcp 0 is the console itself; device -1 the LCP, else the device
+    // slot. Texts are UTF-8.
+
+    // The question a command that changes the console asks first, naming its
+    // target; empty for a command that changes nothing there.
+    virtual std::string commandQuestion(int /*command*/, const CommandTarget& /*target*/) const {
+        return {};
+    }
+    // The title of its messages (the menu label).
+    virtual std::string commandTitle(int /*command*/) const { return {}; }
+    // Runs the command on the operation's thread; its result code.
+    virtual int RunCommand(Progress& /*progress*/, int /*command*/,
+                           const CommandTarget& /*target*/) {
+        return kResultNotImplemented;
+    }
+    // After the command: the status text of a success ("LCP 3: автоконфигурация
+    // запущена") or the message of a failure, naming the target.
+    virtual std::string commandOutcome(int /*command*/, const CommandTarget& /*target*/,
+                                       int /*code*/) const {
+        return {};
+    }
+    // "Считать БД АУ из LCP": the devices LCP `lcp` holds itself are read and
+    // kept aside; the database is not changed (a failed read leaves nothing
+    // kept). What was read: one row per device ("АУ 3\tВЕРС-ДИП 3\tДИП\t1234"),
+    // and the question that shows it and asks to take it in.
+    virtual int ReadDevicesFromLcp(Progress& /*progress*/, int /*lcp*/) {
+        return kResultNotImplemented;
+    }
+    virtual std::vector<std::string> readDevicesRows() const { return {}; }
+    virtual std::string readDevicesQuestion() const { return {}; }
+    // Replaces the LCP's devices in the database with those kept aside (its
+    // objects and keys emptied, links of other LCPs' objects to them cleared);
+    // false when nothing is kept for that LCP.
+    virtual bool AcceptReadDevices(int /*lcp*/) { return false; }
+    // Makes LCPs 1..n present in a database that lacks them (a command given
+    // without a database names the LCP alone).
+    virtual void ensureLcps(int /*n*/) {}
 
     // The LCP a tree item belongs to (0 for none), and the tree item that
     // shows a comparison row (the LCP, or the object found different).

@@ -211,6 +211,8 @@ CMainFrame::CMainFrame(const AppContext& context, DatabaseFactory factory, QWidg
     views_ = new EditorViews(
         *ctx_.prompter, treePane_, rightSide, [this](int c) { return action(c); },
         [this](const std::string& t) { setStatusText(t); }, this);
+    // The trees' commands to the panel run as the menus' device commands do.
+    views_->document().deviceHost = this;
     leftTree_ = views_->tree(0);
     leftTree_->setObjectName("leftTree");
     rightTree_ = views_->tree(1);

@@ -49,7 +49,7 @@ QRect clampToArea(const QRect& wanted, const QRect& area);
 // Shortens a path longer than `maxChars` in the middle with an ellipsis.
 QString elidePath(const QString& path, int maxChars);
 
-class CMainFrame : public QMainWindow, public ShellHost {
+class CMainFrame : public QMainWindow, public ShellHost, public TreeDeviceHost {
     Q_OBJECT
   public:
     // Reads the settings, shapes the menus for the stored family and creates

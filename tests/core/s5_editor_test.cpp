@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/text.h"
 #include "editor/db_diff.h"
@@ -18,6 +19,7 @@
 #include "editor/s5/s5_tree.h"
 #include "editor/tree_editor.h"
 #include "families/s5/dbs5.h"
+#include "link/idle_port.h"
 #include "registry/family_registry.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
@@ -153,17 +155,19 @@ TEST_F(S5Editor, MenusPerItemKind) {
     const int d = device(1, "Датчик", o + 1);
     const int k = db->NewLcpKey(1);
     show();
-    EXPECT_EQ(menuLabels(kItemRoot), std::vector<std::string>{"Добавить LCP"});
+    EXPECT_EQ(menuLabels(kItemRoot),
+              (std::vector<std::string>{"Добавить LCP", "Прочитать версию ПО",
+                                        "Очистить актуальные сообщения"}));
     EXPECT_EQ(menuLabels(kItemCommonKeys), std::vector<std::string>{"Добавить ключ"});
     EXPECT_EQ(menuLabels(lcpItem(1)),
               (std::vector<std::string>{"Добавить объект", "Добавить устройство", "Добавить ключ",
-                                        "Удалить LCP 1"}));
+                                        "Удалить LCP 1", "Обмен с LCP 1"}));
     ASSERT_TRUE(pick(objectItem(1, o)));
     EXPECT_EQ(menuLabels(objectItem(1, o)),
               (std::vector<std::string>{"Добавить устройство", "Добавить подчиненный объект",
                                         "Вырезать в буфер Зона", "Удалить"}));
     EXPECT_EQ(menuLabels(deviceItem(1, d)),
-              (std::vector<std::string>{"Вырезать в буфер Датчик", "Удалить"}));
+              (std::vector<std::string>{"Вырезать в буфер Датчик", "Удалить", "Команды к АУ"}));
     EXPECT_EQ(menuLabels(keyItem(1, k)),
               (std::vector<std::string>{"Копировать ", "Вырезать ", "Удалить "}));
     // With devices in the buffer the LCP and the object offer a paste, the
@@ -815,4 +819,136 @@ TEST_F(S5Editor, MessagesAndConsoleKeysHaveRowsAndTheComparisonSeesMessages) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].path.find("Сообщения"), std::string::npos) << formatDiffEntry(d[0]);
     EXPECT_EQ(d[0].row, "Сообщение 1");
+}
+
+namespace {
+
+// The built-in simulation paces its frames with sleeps: here they pass at once.
+class QuickClock : public SystemClock {
+  public:
+    void sleepMs(unsigned) override { std::this_thread::yield(); }
+};
+
+// The labels and ids of a submenu of a node's context menu.
+std::vector<std::pair<int, std::string>> submenu(TreeEditor& tree, ItemCode code,
+                                                 const std::string& label) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const MenuItem& m : tree.contextMenu(tree.model().find(code))) {
+        if (m.label != label) continue;
+        for (const MenuItem& s : m.submenu)
+            out.emplace_back(s.command, s.label);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The commands to the console, an LCP and a device: the submenus, the
+// device's by its type.
+TEST_F(S5Editor, ConsoleLcpAndDeviceCommandMenus) {
+    db->AddLcp();
+    const int detector = device(1, "Датчик");
+    const int upt = db->CreateElement(49, 1);
+    show();
+    using Items = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(submenu(*tree, kItemRoot, "Очистить актуальные сообщения"),
+              (Items{{1214, "Пожары"},
+                     {1215, "Тревоги"},
+                     {1216, "Сообщения"},
+                     {1217, "Неисправности"},
+                     {1218, "Все типы"}}));
+    EXPECT_EQ(submenu(*tree, lcpItem(1), "Обмен с LCP 1"),
+              (Items{{1179, "Запустить автоконфигурацию"},
+                     {1180, "Остановить автоконфигурацию"},
+                     {1181, "Считать БД АУ из LCP"},
+                     {1182, "Считать запыленность датчиков"},
+                     {1188, "Обесточить АЛ на 15 сек."},
+                     {1189, "Усыпить все АУ"},
+                     {1190, "Запросить версию ПО"}}));
+    const Items common{{1205, "Запос типа и Зав.номера"},
+                       {1206, "Не отвечать на запросы"},
+                       {1207, "Отвечать на запросы"},
+                       {1208, "Запрос статуса"},
+                       {1209, "Сброс в норму"}};
+    Items armed = common;
+    armed.insert(armed.end(), {{1212, "Поставить на охрану"}, {1213, "Снять с охраны"}});
+    Items switched = common;
+    switched.push_back({1211, "Включить"});
+    EXPECT_EQ(submenu(*tree, deviceItem(1, detector), "Команды к АУ"), armed);
+    EXPECT_EQ(submenu(*tree, deviceItem(1, upt), "Команды к АУ"), switched);
+}
+
+// "Считать БД АУ из LCP" against the built-in simulation: the question shows
+// what was read; "Нет" leaves the database alone; "Да" replaces the LCP's
+// devices, empties its objects and keys and clears another LCP's link to
+// them; "Возврат на команду" puts all of it back.
+TEST_F(S5Editor, ReadDevicesFromLcpAsksReplacesAndUndoes) {
+    QuickClock clock;
+    IdlePortFactory ports;
+    ctx.clock = &clock;
+    ctx.ports = &ports;
+    db = std::make_unique<DBS5>(0, ctx);
+    doc.databases[0] = db.get();
+    db->portName = "COM1";
+    db->simulation = true;
+    db->SavePortSettings();
+    db->AddLcp();
+    db->AddLcp();
+    const int zone = object(1, "Зона");
+    device(1, "Датчик", zone + 1);
+    db->NewLcpKey(1);
+    const int other = object(2, "Склад");
+    db->lcp(2)->objects[other][obj::kLinkedLcp] = 1;
+    db->lcp(2)->objects[other][obj::kLinkedObject] = static_cast<std::uint8_t>(zone + 1);
+    db->MarkObjects();
+    show();
+    const LcpDatabase before = *db->lcp(1);
+    const ObjectRecord linked = db->lcp(2)->objects[other];
+    const int modified = db->modified;
+    ASSERT_TRUE(pick(lcpItem(1)));
+
+    prompter.answers = {PromptAnswer::No};
+    ASSERT_TRUE(tree->runCommand(kCmdReadLcpDevices));
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].title, "Считать БД АУ из LCP");
+    EXPECT_NE(prompter.calls[0].text.find("Из LCP 1 считано АУ: 1\n  Датчик (ДИП, зав. № 0000)"),
+              std::string::npos)
+        << prompter.calls[0].text;
+    EXPECT_NE(prompter.calls[0].text.find("Объекты (1) и ключи (1) LCP 1 будут удалены."),
+              std::string::npos);
+    EXPECT_EQ(db->lcp(1)->objectCount, 1);
+    EXPECT_EQ(db->modified, modified);
+    EXPECT_TRUE(tree->commands().empty());
+
+    prompter.answers = {PromptAnswer::Yes};
+    ASSERT_TRUE(tree->runCommand(kCmdReadLcpDevices));
+    EXPECT_EQ(db->lcp(1)->objectCount, 0);
+    EXPECT_EQ(db->lcp(1)->keyCount, 0);
+    EXPECT_TRUE(db->lcp(1)->deviceUsed(0));
+    EXPECT_EQ(db->lcp(1)->devices[0][dev::kObject], 0);
+    EXPECT_EQ(db->lcp(2)->objects[other][obj::kLinkedLcp], 0);
+    EXPECT_GT(db->modified, modified);
+    EXPECT_EQ(tree->editMenu().undo.label, "Возврат на команду");
+    EXPECT_EQ(dump().find("Зона"), std::string::npos);
+
+    ASSERT_TRUE(tree->runCommand(cmd::kEditUndo));
+    EXPECT_TRUE(db->lcp(1)->objects == before.objects);
+    EXPECT_TRUE(db->lcp(1)->devices == before.devices);
+    EXPECT_TRUE(db->lcp(1)->keys == before.keys);
+    EXPECT_EQ(db->lcp(2)->objects[other][obj::kLinkedLcp], linked[obj::kLinkedLcp]);
+    EXPECT_EQ(db->lcp(2)->objects[other][obj::kLinkedObject], linked[obj::kLinkedObject]);
+    EXPECT_EQ(db->modified, modified);
+    EXPECT_NE(dump().find("Зона"), std::string::npos);
+    EXPECT_TRUE(tree->commands().empty());
+
+    // An LCP changed after the read: the undo asks before it drops the change.
+    prompter.answers = {PromptAnswer::Yes};
+    ASSERT_TRUE(tree->runCommand(kCmdReadLcpDevices));
+    db->NewLcpKey(1);
+    prompter.calls.clear();
+    prompter.answers = {PromptAnswer::No};
+    ASSERT_TRUE(tree->runCommand(cmd::kEditUndo));
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].text.rfind("LCP 1 изменен после чтения БД АУ из LCP.", 0), 0u);
+    EXPECT_EQ(db->lcp(1)->objectCount, 0);
 }

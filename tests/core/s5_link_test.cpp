@@ -430,6 +430,77 @@ TEST(S5Queue, EventIsSetByPushAndResetByPeek) {
     EXPECT_FALSE(q.waitSignal(std::chrono::milliseconds(1)));  // auto-reset
 }
 
+// Every command of the tree's menus to an LCP or a device sends the frame of
+// the console's protocol, written out here byte by byte with its checksum
+// (LCP 3, device 5 with serial number 34 12), and takes the console's answer.
+TEST_F(S5Link, MenuCommandFramesByHand) {
+    for (int i = 0; i < 3; ++i)
+        db->AddLcp();
+    int slot = -1;
+    for (int i = 0; i <= 5; ++i)
+        slot = db->CreateElement(17, 3);
+    ASSERT_EQ(slot, 5);
+    DeviceRecord& rec = db->lcp(3)->devices[5];
+    rec[dev::kSerial] = 0x34;
+    rec[dev::kSerial + 1] = 0x12;
+    Bytes endOfTable{0x52, 0, 0x70, 0x8D, 3, 0xFF};
+    endOfTable.resize(6 + 63, 0);
+    endOfTable.push_back(0);
+    endOfTable[1] = static_cast<std::uint8_t>(endOfTable.size());
+    endOfTable.back() = Crc8(ByteSpan(endOfTable).first(endOfTable.size() - 1));
+    const Bytes done = c(2, 0x64);
+    const Bytes deviceType = c(2, 0x72, {3, 5, 17, 0x34, 0x12});
+    const Bytes deviceState = c(2, 0x72, {3, 5, 17, 1, 2, 3});
+    struct Case {
+        int command;
+        Bytes frame;
+        Bytes reply;
+    };
+    const Case cases[] = {
+        {kCmdAutoconfigStart, {0x80, 0x08, 0x6D, 0x03, 0x63, 0x01, 0xF2, 0x0E}, done},
+        {kCmdAutoconfigStop, {0x80, 0x08, 0x6D, 0x03, 0x63, 0x01, 0xF3, 0x50}, done},
+        {kCmdPowerCycle, {0x80, 0x08, 0x6D, 0x03, 0x63, 0x01, 0x0F, 0x87}, done},
+        {kCmdSleepAll, {0x80, 0x08, 0x6D, 0x03, 0x63, 0x01, 0xF0, 0xB2}, done},
+        {kCmdLcpVersion, {0x80, 0x05, 0x73, 0x03, 0xED}, c(2, 0x73, {13, 0, 0})},
+        {kCmdReadLcpDevices, {0x80, 0x07, 0x6D, 0x03, 0x31, 0x00, 0xBB}, endOfTable},
+        {kCmdDeviceIdentify, {0x80, 0x09, 0x6D, 0x03, 0x63, 0x31, 0x01, 0x05, 0x0F}, deviceType},
+        {kCmdDeviceMute, {0x80, 0x09, 0x6D, 0x03, 0x63, 0x31, 0x03, 0x05, 0x9E}, done},
+        {kCmdDeviceUnmute, {0x80, 0x09, 0x6D, 0x03, 0x63, 0x31, 0x04, 0x05, 0xF0}, done},
+        {kCmdDeviceStatus,
+         {0x80, 0x0C, 0x6D, 0x03, 0x63, 0x31, 0x02, 0x05, 0x34, 0x12, 0x00, 0xF1},
+         deviceState},
+        {kCmdDeviceOn,
+         {0x80, 0x0C, 0x6D, 0x03, 0x63, 0x31, 0x02, 0x05, 0x34, 0x12, 0x03, 0x13},
+         deviceState},
+        {kCmdDeviceArm,
+         {0x80, 0x0C, 0x6D, 0x03, 0x63, 0x31, 0x02, 0x05, 0x34, 0x12, 0x07, 0x72},
+         deviceState},
+        {kCmdDeviceDisarm,
+         {0x80, 0x0C, 0x6D, 0x03, 0x63, 0x31, 0x02, 0x05, 0x34, 0x12, 0x08, 0x33},
+         deviceState},
+        {kCmdDeviceReset,
+         {0x80, 0x0C, 0x6D, 0x03, 0x63, 0x31, 0x02, 0x05, 0x34, 0x12, 0xFE, 0x9A},
+         deviceState},
+        {kCmdClearFires, {0x80, 0x05, 0xF2, 0x01, 0xBA}, done},
+        {kCmdClearAll, {0x80, 0x05, 0xF2, 0x0F, 0xA5}, done},
+    };
+    NullProgress progress;
+    for (const Case& tc : cases) {
+        line.writes.clear();
+        line.script.assign({c(0, 0x60), c(1, 0x64), tc.reply});
+        const CommandTarget target{
+            3, tc.command >= kCmdDeviceIdentify && tc.command <= kCmdDeviceDisarm ? 5 : -1};
+        EXPECT_EQ(db->RunCommand(progress, tc.command, target), kResultOk) << tc.command;
+        EXPECT_NE(std::find(line.writes.begin(), line.writes.end(), tc.frame), line.writes.end())
+            << tc.command;
+    }
+    EXPECT_EQ(db->lcp(3)->firmwareVersion, 13);
+    EXPECT_EQ(db->lcp(3)->deviceStates[5], (std::array<std::uint8_t, 3>{1, 2, 3}));
+    // The read kept an empty table aside; the LCP still holds its devices.
+    EXPECT_TRUE(db->readDevicesRows().empty());
+    EXPECT_TRUE(db->lcp(3)->deviceUsed(5));
+}
+
 TEST_F(S5Link, LcpCommands) {
     const int l = db->AddLcp();
     const int slot = db->CreateElement(17, l);

@@ -195,8 +195,13 @@ TEST(S5CliOps, SdCardClockEventsAndUsage) {
     EXPECT_EQ(r.status, 0) << r.out;
     r = runCli(dir.path(), "set-time --family s5" + port);
     EXPECT_EQ(r.status, 0) << r.out;
+    // Clearing changes the console: without --yes the question is answered No.
     r = runCli(dir.path(), "clear-events faults" + port);
+    EXPECT_EQ(r.status, kResultCancelled) << r.out;
+    r = runCli(dir.path(), "clear-events faults --yes" + port);
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "Пульт: актуальные сообщения очищены (Неисправности)\n" + std::string(kDone) + "\n");
     std::ifstream log(dir.path() / "ops.log");
     std::string all((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(all.find("sd SOFT.BIN 200\nreplace SOFT.BIN 1\nclock "), std::string::npos) << all;

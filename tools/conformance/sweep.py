@@ -392,6 +392,46 @@ def s5_check_time(run, out):
     return None
 
 
+def s5_check_autoconfig(run, out):
+    p = run.path(".ops")
+    lines = [l for l in (read(p).decode().splitlines() if os.path.exists(p) else [])
+             if l.startswith("autoconfig ")]
+    # A console that restarts before it answers hears the command again (the
+    # link sends a request up to three times): starting is the same again.
+    if not lines or any(l != "autoconfig start 1" for l in lines):
+        return "the console was told %r" % lines
+    return None
+
+
+def s5_check_read_devices(run, out):
+    """LCP 1's devices as the LCP holds them (here: the console's), in no
+    object; its objects and keys gone; LCP 2 as it was."""
+    if not os.path.isdir(run.path("out")):
+        return "no folder"
+    got, want = run.path(".got"), run.path(".want")
+    run.env.offline("s5", ["--db", run.path("out")], got)
+    run.env.offline("s5", ["--db", run.console_db], want)
+    def devices(folder, lcp):
+        return [r[:8] + r[9:61] for r in s5_records(folder, "DBAU.0%02d", 63, lcp)]
+    if devices(got, 1) != devices(want, 1):
+        return "the LCP's devices differ from those it holds"
+    if any(r[8] != 0 for r in s5_records(got, "DBAU.0%02d", 63, 1)):
+        return "a device read from the LCP kept its object"
+    if s5_records(got, "DBOBJ.0%02d", 96, 1) or s5_records(got, "DBKEY.0%02d", 32, 1):
+        return "the LCP's objects or keys were kept"
+    for name in ("DBAU.002", "DBKEY.002", "Keys.conf"):
+        if read(os.path.join(got, name)) != read(os.path.join(want, name)):
+            return name + " changed"
+    # Object types follow the devices (recomputed on every edit): the rest of
+    # LCP 2's objects is as it was.
+    def objects(folder):
+        return [bytes([r[0] & 0xF8]) + r[1:59] + r[61:94]
+                for r in s5_records(folder, "DBOBJ.0%02d", 96, 2)]
+    if objects(got) != objects(want):
+        return "the objects of LCP 2 changed"
+    return None
+
+
 def s5_ops():
     return [
         Op("read-db", lambda r: ["read-db", "--family", "s5", "-o", "out"], s5_check_read_db,
@@ -413,6 +453,10 @@ def s5_ops():
            s5_prepare_same, ["Zap.conf"]),
         Op("set-time", lambda r: ["set-time", "--family", "s5"], s5_check_time,
            s5_console_folder),
+        Op("lcp-autoconfig", lambda r: ["lcp", "1", "autoconfig", "start", "--yes"],
+           s5_check_autoconfig, s5_console_folder),
+        Op("lcp-read-devices", lambda r: ["lcp", "1", "read-devices", "--db", "db", "-o", "out"],
+           s5_check_read_devices, s5_prepare_same, ["out"]),
     ]
 
 

@@ -117,6 +117,12 @@ const char* const kHelp =
     "  --archives N       ARCH.dat names N archive files ARC00001.DAT...\n"
     "  --no-link L        the console has no link with LCP L (answers 0x75);\n"
     "                     may be repeated\n"
+    "  --new-devices N    each LCP holds N smoke detectors of its own that the\n"
+    "                     console's table lacks (found by autoconfiguration;\n"
+    "                     read with 'm' '1'; default 0). LCP commands: 0xF2/0xF3\n"
+    "                     start/stop autoconfiguration (devices do not answer\n"
+    "                     meanwhile), 15 and 0xF0 are logged; devices answer\n"
+    "                     commands 1..4 from the LCP's own table\n"
     "  --sd-dir DIR       files written to the SD card are stored in DIR\n"
     "  --ops-log FILE     a line per clock set, event clearing, program\n"
     "                     replacement, SD file and table written\n"
@@ -171,6 +177,7 @@ struct Config {
     std::vector<std::string> faultSpecs;
     long lcps = 2, records = 3, idle = 100, repeat = 600, archives = -1;  // -1: not given
     std::vector<int> noLink;
+    long newDevices = 0;
     std::string sdDir, opsLog;
     bool verbose = false;
     bool demo = false;
@@ -251,6 +258,8 @@ int parse(int argc, char** argv, Config& c) {
             long l = 0;
             ok = number(v, l) && l >= 1 && l <= 64;
             c.noLink.push_back(static_cast<int>(l));
+        } else if (a == "--new-devices") {
+            ok = number(v, c.newDevices) && c.newDevices <= 255;
         } else if (a == "--sd-dir") {
             c.sdDir = v;
         } else if (a == "--ops-log") {
@@ -400,6 +409,7 @@ int runS5(const Config& c) {
     o.journal = static_cast<int>(c.journal);
     o.archives = static_cast<int>(c.archives);
     o.noLink = c.noLink;
+    o.newDevices = static_cast<int>(c.newDevices);
     o.sdDir = c.sdDir;
     o.opsLog = c.opsLog;
     o.verbose = c.verbose;

@@ -200,25 +200,21 @@ class Console {
                 return written(req);
             case 'm': {
                 if (!lcpExists(lcp) || noLink(lcp)) return frame(0x75);
-                if (at(4) == '1') {
+                if (at(4) == '1' && req.size() == 7) {
+                    // The devices the LCP holds itself, which may differ from
+                    // the console's table of that LCP.
+                    const std::vector<Bytes>& own = lcpDevices(lcp);
                     const int index = at(5);
                     Bytes data{0x8D, static_cast<std::uint8_t>(lcp)};
                     // Past the last device: a record of zeros under another index.
-                    const bool past = index >= count(lcp, kDevices);
+                    const bool past = index >= static_cast<int>(own.size());
                     data.push_back(static_cast<std::uint8_t>(past ? 0xFF : index));
-                    const Bytes r = past ? Bytes(kDevices.size, 0) : record(lcp, kDevices, index);
+                    const Bytes r =
+                        past ? Bytes(kDevices.size, 0) : own[static_cast<std::size_t>(index)];
                     data.insert(data.end(), r.begin(), r.end());
                     return frame(0x70, data);
                 }
-                if (at(4) == 'c') {
-                    const std::uint8_t command = at(6), device = at(7);
-                    if (command == 1)
-                        return frame(0x72,
-                                     {static_cast<std::uint8_t>(lcp), device, 17, 0x34, 0x12});
-                    if (command == 2)
-                        return frame(0x72, {static_cast<std::uint8_t>(lcp), device, 17, 1, 2, 3});
-                    return frame(0x64);
-                }
+                if (at(4) == 'c') return lcpCommand(lcp, req);
                 return frame(0x75);
             }
             case 't': {
@@ -317,6 +313,123 @@ class Console {
     const ConsoleDb& db() const { return db_; }
 
   private:
+    // The devices LCP L holds itself: at first the console's table of it and
+    // the devices an earlier autoconfiguration found on its loop that the
+    // console's table lacks (--new-devices); a device table written to the
+    // console is passed on to the LCP and becomes its own.
+    std::vector<Bytes>& lcpDevices(int lcp) {
+        auto& own = own_[static_cast<std::size_t>(lcp)];
+        if (own) return *own;
+        own = list(lcp, kDevices);
+        for (int k = 0; k < o_.newDevices && own->size() < 255; ++k) {
+            Bytes d(kDevices.size, 0);
+            const auto slot = static_cast<std::uint8_t>(own->size());
+            d[0] = slot;
+            d[1] = 17;  // a smoke detector
+            d[2] = 8;
+            d[3] = 0x81;
+            d[6] = static_cast<std::uint8_t>(0xA0 + k);
+            d[7] = static_cast<std::uint8_t>(lcp);
+            const std::string name = toCp1251("ВЕРС-ДИП " + std::to_string(slot));
+            for (std::size_t i = 0; i < 20; ++i)
+                d[41 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+            sealRecord(0, d);
+            own->push_back(d);
+        }
+        return *own;
+    }
+
+    // 'm' 'c': a command to the LCP (80 08 6D L 63 01 command CRC) or to one of
+    // its devices (80 09 6D L 63 31 command device CRC; command 2: 80 0C 6D L
+    // 63 31 02 device serial-lo serial-hi action CRC). A device answers only
+    // while the LCP is not autoconfiguring, it has not been told to keep
+    // silent and the serial number (command 2) is its own.
+    Bytes lcpCommand(int lcp, const Bytes& req) {
+        const auto L = static_cast<std::uint8_t>(lcp);
+        const bool lcpForm = req.size() == 8 && req[5] == 0x01;
+        const bool deviceForm = req[5] == '1' && ((req.size() == 9 && req[6] != 2) ||
+                                                  (req.size() == 12 && req[6] == 2));
+        if (!lcpForm && !deviceForm) return frame(0x75);
+        const std::uint8_t command = req[6];
+        auto& state = lcpState_[static_cast<std::size_t>(lcp)];
+        if (lcpForm) {
+            switch (command) {
+                case 15:
+                    logOp("power-cycle " + std::to_string(lcp));
+                    return frame(0x64);
+                case 0xF0:
+                    logOp("sleep " + std::to_string(lcp));
+                    for (const Bytes& d : lcpDevices(lcp))
+                        state.devices[d[0]][2] = 1;
+                    return frame(0x64);
+                case 0xF2:
+                    // The LCP forgets its database and learns its loop anew.
+                    state.autoconfig = true;
+                    lcpDevices(lcp);
+                    logOp("autoconfig start " + std::to_string(lcp));
+                    return frame(0x64);
+                case 0xF3:
+                    logOp(std::string("autoconfig stop ") + std::to_string(lcp) +
+                          (state.autoconfig ? "" : " idle"));
+                    state.autoconfig = false;
+                    return frame(0x64);
+                default:
+                    return frame(0x75);
+            }
+        }
+        const std::uint8_t device = req[7];
+        const std::vector<Bytes>& own = lcpDevices(lcp);
+        const auto found = std::find_if(own.begin(), own.end(),
+                                        [device](const Bytes& r) { return r[0] == device; });
+        if (found == own.end() || state.autoconfig) return frame(0x75);
+        const Bytes& r = *found;
+        auto& muted = state.muted[device];
+        auto& s = state.devices[device];
+        switch (command) {
+            case 1:
+                if (muted) return frame(0x75);
+                return frame(0x72, {L, device, r[1], r[6], r[7]});
+            case 2: {
+                if (muted || req[8] != r[6] || req[9] != r[7]) return frame(0x75);
+                const std::uint8_t action = req[10];
+                // State bytes: mode (0 normal, 1 on, 2 armed, 3 disarmed),
+                // the last action, asleep.
+                switch (action) {
+                    case 0:
+                        break;
+                    case 3:
+                        s[0] = 1;
+                        break;
+                    case 7:
+                        s[0] = 2;
+                        break;
+                    case 8:
+                        s[0] = 3;
+                        break;
+                    case 0xFE:
+                        s = {0, 0, 0};
+                        break;
+                    default:
+                        return frame(0x75);
+                }
+                if (action != 0) {
+                    s[1] = action;
+                    logOp("device " + std::to_string(lcp) + " " + std::to_string(device) +
+                          " action " + std::to_string(action));
+                }
+                return frame(0x72, {L, device, r[1], s[0], s[1], s[2]});
+            }
+            case 3:
+            case 4:
+                muted = command == 3;
+                logOp("device " + std::to_string(lcp) + " " + std::to_string(device) +
+                      (muted ? " mute" : " unmute"));
+                return frame(0x64);
+            default:
+                return frame(0x75);
+        }
+    }
+
     bool lcpExists(int lcp) const { return lcp >= 1 && lcp <= db_.lcps; }
     bool noLink(int lcp) const {
         return std::find(o_.noLink.begin(), o_.noLink.end(), lcp) != o_.noLink.end();
@@ -429,6 +542,8 @@ class Console {
         } else {
             if (kind == 0) db_.lcps = std::max(db_.lcps, lcp);
             db_.records[static_cast<std::size_t>(lcp)][static_cast<std::size_t>(kind)] = table;
+            // The console passes its new device table on to the LCP.
+            if (kind == 0) own_[static_cast<std::size_t>(lcp)] = table;
         }
         logOp("table " + std::to_string(lcp) + " " + std::to_string(kind) + " " +
               std::to_string(table.size()));
@@ -776,6 +891,16 @@ class Console {
         std::vector<std::array<std::vector<Bytes>, 3>>(65);
     std::vector<std::size_t> lost_;  // indexes of the table being written that are lost
     long recordsWritten_ = 0;
+    // What each LCP holds beside the console's tables: its own devices (none
+    // until first asked) and the state of its loop.
+    struct LcpState {
+        bool autoconfig = false;
+        std::map<std::uint8_t, std::array<std::uint8_t, 3>> devices;  // by device number
+        std::map<std::uint8_t, bool> muted;
+    };
+    std::vector<std::optional<std::vector<Bytes>>> own_ =
+        std::vector<std::optional<std::vector<Bytes>>>(65);
+    std::vector<LcpState> lcpState_ = std::vector<LcpState>(65);
     std::map<std::string, Bytes> sdFiles_;
     std::string sdName_;
     Bytes sdData_;

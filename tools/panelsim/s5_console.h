@@ -28,6 +28,7 @@ struct ConsoleOptions {
     int lcps = 2;             // LCPs 1..lcps exist
     int records = 3;          // devices, objects and keys of each LCP
     int commonKeys = 2;       // keys of LCP 0, the console's own
+    int newDevices = 0;       // devices each LCP holds itself beyond the console's table
     int fileChunks = 3;       // chunks of any file read with 'v'
     long baud = 0;            // 0: unpaced
     long idleMs = 100;        // after an acknowledgement, the next 0x64 comes this late

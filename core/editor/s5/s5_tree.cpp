@@ -239,6 +239,8 @@ std::vector<MenuItem> S5Tree::contextMenu(TreeEditor& tree, NodeId node) {
     switch (ref.kind) {
         case ItemKind::Root:
             menu.push_back({s5cmd::kAddLcp, "Добавить LCP", db->lcpCount() < kMaxLcps, {}});
+            for (MenuItem& m : consoleCommandsMenu().submenu)
+                menu.push_back(std::move(m));
             break;
         case ItemKind::CommonKeys:
             menu.push_back({cmd::kAddKey, "Добавить ключ", true, {}});
@@ -258,6 +260,7 @@ std::vector<MenuItem> S5Tree::contextMenu(TreeEditor& tree, NodeId node) {
             if (!buffer.empty() && buffer.kind != 4)
                 menu.push_back({cmd::kPasteS5, "Вставить из буфера", true, {}});
             menu.push_back({s5cmd::kDeleteLcp, "Удалить " + label, true, {}});
+            menu.push_back(lcpCommandsMenu(label));
             break;
         case ItemKind::Object:
             if (single) {
@@ -272,6 +275,7 @@ std::vector<MenuItem> S5Tree::contextMenu(TreeEditor& tree, NodeId node) {
         case ItemKind::Device:
             cutItem();
             menu.push_back({cmd::kDeleteObject, "Удалить", true, {}});
+            menu.push_back(deviceCommandsMenu(*db, ref.lcp, ref.slot));
             break;
         default:
             break;
@@ -282,6 +286,7 @@ std::vector<MenuItem> S5Tree::contextMenu(TreeEditor& tree, NodeId node) {
 bool S5Tree::runCommand(TreeEditor& tree, int command) {
     DBS5* db = s5db(tree.database());
     if (!db) return false;
+    if (runDeviceCommand(tree, command)) return true;
     switch (command) {
         case s5cmd::kAddLcp:
             addLcp(tree);

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "editor/family_tree.h"
 
@@ -41,7 +43,9 @@ class S5Tree : public FamilyTree {
     void copy(TreeEditor& tree, bool cut) override;
     void paste(TreeEditor& tree, NodeId target) override;
     void remove(TreeEditor& tree) override;
-    bool undoStep(TreeEditor&, CommandRecord&, const CommandRecord*) override { return false; }
+    // Reverses "Считать БД АУ из LCP"; the other edits are undone from the
+    // records they saved.
+    bool undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord* next) override;
     bool hasUndo() const override { return true; }
     bool recordsSelection() const override { return false; }
     // Drops follow the paste rules, as a move (keys with Ctrl as a copy):
@@ -61,7 +65,24 @@ class S5Tree : public FamilyTree {
     // changed. Edits recompute them as they go.
     void reviewDatabase(TreeEditor& tree) override;
 
+    // The undo record of "Считать БД АУ из LCP".
+    static constexpr int kCmdLcpDevicesRead = 40;
+
   private:
+    // The commands to the console, an LCP and a device (s5_device_commands.cpp):
+    // their submenus, and running one on the current item. False when the
+    // command is not one of them.
+    static MenuItem consoleCommandsMenu();
+    static MenuItem lcpCommandsMenu(const std::string& lcpLabel);
+    static MenuItem deviceCommandsMenu(const DBS5& db, int lcp, int slot);
+    bool runDeviceCommand(TreeEditor& tree, int command);
+    void takeReadDevices(TreeEditor& tree, int lcp);
+
+    // What undoing "Считать БД АУ из LCP" puts back, by the record's word.
+    struct LcpReadUndo;
+    std::map<int, std::shared_ptr<LcpReadUndo>> lcpReads_;
+    int lcpReadSerial_ = 0;
+
     void addLcp(TreeEditor& tree);
     void deleteLcp(TreeEditor& tree, int lcp);
     void addObject(TreeEditor& tree);

@@ -255,9 +255,34 @@ class DBS5 : public DBase, public ConsoleOperations {
 
     // "Запросить версию ПО" of LCP L: stored as the LCP's firmware version.
     int ReadLcpVersion(int lcpNumber);
-    // "Считать БД АУ из LCP": the devices of LCP L read from the LCP itself
-    // (its objects and keys are emptied).
+    // "Считать БД АУ из LCP" taken in at once: the devices of LCP L read from
+    // the LCP itself replace the LCP's (its objects and keys are emptied); a
+    // failed read leaves the database as it was.
     int ReadLcpDirect(Progress& progress, int lcpNumber);
+
+    // ---- Commands to the console, an LCP and its devices (lcp_commands.cpp) ------
+    std::string commandQuestion(int command, const CommandTarget& target) const override;
+    std::string commandTitle(int command) const override;
+    int RunCommand(Progress& progress, int command, const CommandTarget& target) override;
+    std::string commandOutcome(int command, const CommandTarget& target, int code) const override;
+    int ReadDevicesFromLcp(Progress& progress, int lcpNumber) override;
+    std::vector<std::string> readDevicesRows() const override;
+    std::string readDevicesQuestion() const override;
+    bool AcceptReadDevices(int lcpNumber) override;
+    void ensureLcps(int n) override;
+    // "Пульт", "LCP 3", "LCP 3, АУ «ВЕРС-ДИП 5»".
+    std::string commandTargetName(const CommandTarget& target) const;
+    // Whether a device is switched on ("Включить": executive devices) rather
+    // than armed and disarmed.
+    static bool deviceSwitchesOn(const s5::DeviceRecord& device);
+    // Replaces the devices of LCP L with those of `read`: its objects and
+    // keys are emptied, other LCPs' objects lose their links to its objects,
+    // the devices belong to no object; counts as an edit.
+    void ReplaceLcpDevices(int lcpNumber, const s5::LcpDatabase& read);
+    // The devices the last ReadDevicesFromLcp read, kept aside until
+    // AcceptReadDevices takes them in or the next read replaces them.
+    std::unique_ptr<s5::LcpDatabase> readDevices;
+    int readDevicesLcp = 0;
     // One read each, within an operation that has begun (the LCP must
     // exist; the link is opened when it is not running): the console's
     // keys, and the devices, objects and keys of LCP L. `direct` reads the

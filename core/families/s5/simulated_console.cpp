@@ -166,13 +166,20 @@ Bytes SimulatedConsole::answer(ByteSpan request) const {
             if (at(4) == kLcpSeries) return recordReply(lcp, 0, at(5), true);
             if (at(4) == kLcpCommand) {
                 const std::uint8_t command = at(6), device = at(7);
+                if (command != 1 && command != 2) return consoleFrame(kCodeDone);
+                // The device answers with its own type and serial number; a
+                // slot the LCP has no device in does not answer.
+                const auto& devices = records_[static_cast<std::size_t>(lcp)][0];
+                const auto found =
+                    std::find_if(devices.begin(), devices.end(),
+                                 [device](const Bytes& r) { return r[dev::kNumber] == device; });
+                if (found == devices.end()) return consoleFrame(kCodeRefused);
+                const Bytes& r = *found;
+                const auto l = static_cast<std::uint8_t>(lcp);
                 if (command == 1)
-                    return consoleFrame(kCodeCommandReply,
-                                        {static_cast<std::uint8_t>(lcp), device, 17, 0x34, 0x12});
-                if (command == 2)
-                    return consoleFrame(kCodeCommandReply,
-                                        {static_cast<std::uint8_t>(lcp), device, 17, 1, 2, 3});
-                return consoleFrame(kCodeDone);
+                    return consoleFrame(kCodeCommandReply, {l, device, r[dev::kType],
+                                                            r[dev::kSerial], r[dev::kSerial + 1]});
+                return consoleFrame(kCodeCommandReply, {l, device, r[dev::kType], 0, 0, at(10)});
             }
             return consoleFrame(kCodeRefused);
         case kKindChecksum: {

@@ -452,18 +452,6 @@ int DBS5::ReadPart(Progress& progress, ConsolePart part, int lcpNumber) {
     return result;
 }
 
-int DBS5::ReadLcpDirect(Progress& progress, int lcpNumber) {
-    if (!lcp(lcpNumber)) return kResultBadCommand;
-    beginOperation(kReadTitle);
-    progress.setRange(0, 1);
-    progress.setPosition(0);
-    progress.setVisible(true);
-    const int result = ReadLcpDevices(lcpNumber, true);
-    FinishOperation();
-    status("");
-    return result;
-}
-
 // ---- Writes ---------------------------------------------------------------------------
 
 std::vector<ExchRecPtr> DBS5::tableWrites(int lcpNumber, RecordKind kind) {
