@@ -6,7 +6,7 @@
 #include "families/k2/dbk2.h"
 #include "families/k2/format.h"
 #include "families/k2/grid_rows.h"
-#include "families/k2/value_lists.h"
+#include "base/value_lists.h"
 
 namespace tavrin {
 

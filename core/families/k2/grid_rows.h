@@ -9,7 +9,7 @@
 #include <span>
 
 #include "families/k2/records.h"
-#include "families/k2/value_lists.h"
+#include "base/value_lists.h"
 
 namespace tavrin::k2 {
 

@@ -1,6 +1,7 @@
-// The value lists of the parameter grid: every entry is a text (UTF-8) and
-// the value stored in the record. The grid offers them in its combo boxes;
-// the CSV export and the listings look value texts up in them.
+// The value lists of every family's parameter grid, by list number: every
+// entry is a text (UTF-8) and the value stored in the record. The grids offer
+// them in their combo boxes; the CSV export and the listings look value texts
+// up in them.
 #pragma once
 
 #include <optional>

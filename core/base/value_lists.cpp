@@ -1,4 +1,4 @@
-#include "families/k2/value_lists.h"
+#include "base/value_lists.h"
 
 namespace tavrin {
 
