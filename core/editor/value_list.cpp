@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "families/k2/value_lists.h"
+#include "base/value_lists.h"
 
 namespace tavrin {
 
