@@ -3,10 +3,10 @@
 #include "base/bit_set.h"
 #include "base/file_io.h"
 #include "base/text.h"
+#include "base/value_lists.h"
 #include "families/k2/dbk2.h"
 #include "families/k2/format.h"
 #include "families/k2/grid_rows.h"
-#include "base/value_lists.h"
 
 namespace tavrin {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
-#include "families/k2/records.h"
 #include "base/value_lists.h"
+#include "families/k2/records.h"
 
 namespace tavrin::k2 {
 
