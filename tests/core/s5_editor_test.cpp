@@ -783,6 +783,35 @@ TEST_F(S5Editor, ObjectTypesFollowTheDevicesAndARecomputeIsReported) {
     EXPECT_EQ(grid.rows()[static_cast<std::size_t>(type)].text, "пожарный");
 }
 
+// The recompute is one undo step, taken back only while nothing else was
+// edited (an edit recomputes the types from the devices again).
+TEST_F(S5Editor, ARecomputeIsUndoneOnceAndNotAfterAnEdit) {
+    db->AddLcp();
+    const int a = object(1, "Склад");
+    device(1, "Дым", a + 1);
+    ObjectRecord& oa = db->lcp(1)->objects[static_cast<std::size_t>(a)];
+    for (const bool editFirst : {false, true}) {
+        oa[obj::kFlags] = 2;
+        db->modified = 0;
+        prompter.calls.clear();
+        show();
+        tree->databaseReplaced();
+        tree->rebuild();
+        ASSERT_EQ(oa[obj::kFlags], 1);
+        ASSERT_EQ(tree->commands().size(), 1u);
+        EXPECT_TRUE(tree->editMenu().undo.enabled);
+        if (editFirst) {
+            ASSERT_TRUE(tree->selectCode(lcpItem(1)) && tree->runCommand(1161));
+        }
+        const int modified = db->modified;
+        tree->undo();
+        EXPECT_EQ(oa[obj::kFlags], editFirst ? 1 : 2) << editFirst;
+        EXPECT_EQ(db->modified, editFirst ? modified : 0) << editFirst;
+        EXPECT_TRUE(tree->commands().empty());
+        EXPECT_EQ(prompter.calls.back().title, editFirst ? kUndoTitle : std::string("Тип объекта"));
+    }
+}
+
 // The messages node and the console keys node have rows: the messages are
 // edited there, and the comparison of two databases sees them.
 TEST_F(S5Editor, MessagesAndConsoleKeysHaveRowsAndTheComparisonSeesMessages) {

@@ -24,6 +24,11 @@ std::string numbered(const char* pattern, int n) {
 }
 
 constexpr const char* kDeleteCaption = "Удаление";
+constexpr const char* kObjectTypeTitle = "Тип объекта";
+constexpr const char* kTypesUndoHint =
+    "Вернуть прежние типы: \"Правка\" - \"Возврат на команду\" (Ctrl+Z).";
+constexpr const char* kTypesUndoRefused =
+    "Пересчет типов объектов нельзя отменить:\nбаза с тех пор изменена.";
 
 // The codes of the expanded nodes, to open them again after a rebuild.
 std::vector<ItemCode> expandedCodes(const TreeModel& m) {
@@ -118,8 +123,48 @@ bool S5Tree::isKeyItem(ItemCode code) const {
 void S5Tree::reviewDatabase(TreeEditor& tree) {
     DBS5* db = s5db(tree.database());
     if (!db) return;
-    const std::string changed = db->objectTypeChangesText(db->ReviewObjectTypes());
-    if (!changed.empty()) tree.prompter().message(changed, "Тип объекта", PromptIcon::Information);
+    const int before = db->modified;
+    const std::vector<DBS5::ObjectTypeChange> changes = db->ReviewObjectTypes();
+    if (changes.empty()) return;
+    // The recompute is a change of the user's data like an edit: it is
+    // marked and can be taken back with one "Возврат на команду".
+    auto record = std::make_unique<CommandRecord>();
+    record->code = kCmdObjectTypesReviewed;
+    record->recordTree = tree.index();
+    record->extra = before;
+    record->word = db->modified;
+    for (const DBS5::ObjectTypeChange& c : changes) {
+        record->items.push_back(objectItem(c.lcp, c.slot));
+        record->perItem.push_back(c.before | (c.after << 8));
+    }
+    tree.commands().push(std::move(record));
+    tree.prompter().message(db->objectTypeChangesText(changes) + "\n\n" + kTypesUndoHint,
+                            kObjectTypeTitle, PromptIcon::Information);
+}
+
+bool S5Tree::undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord*) {
+    DBS5* db = s5db(tree.database());
+    if (!db || record.code != kCmdObjectTypesReviewed) return false;
+    // Any later edit recomputes the types from the devices again: putting the
+    // old ones back then would contradict it.
+    if (db->modified != record.word) {
+        tree.prompter().message(kTypesUndoRefused, kUndoTitle, PromptIcon::Error);
+        return false;
+    }
+    for (std::size_t i = 0; i < record.items.size(); ++i) {
+        const ItemRef r = decodeItem(record.items[i]);
+        LcpDatabase* d = db->lcp(r.lcp);
+        if (!d || r.kind != ItemKind::Object || !d->objectUsed(r.slot)) continue;
+        std::uint8_t& flags = d->objects[static_cast<std::size_t>(r.slot)][obj::kFlags];
+        const int was = record.perItem[i] & obj::kTypeMask;
+        const int now = (record.perItem[i] >> 8) & obj::kTypeMask;
+        if ((flags & obj::kTypeMask) != now) continue;
+        flags = static_cast<std::uint8_t>((flags & ~obj::kTypeMask) | was);
+        d->changed = true;
+    }
+    db->modified = record.extra;
+    tree.rebuild();
+    return false;
 }
 
 void S5Tree::build(TreeEditor& tree, ItemCode remembered) {

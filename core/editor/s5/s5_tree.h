@@ -8,8 +8,9 @@
 // LCP L (1..64) -1-L, object j of LCP L L*1000+j, device j L*1000+255+j,
 // key j L*1000+510+j.
 //
-// This family keeps no undo: its Edit menu says so and a command that
-// destroys data asks first.
+// This family keeps no undo of its edits (a command that destroys data asks
+// first); the one step it takes back is the recompute of the object types
+// when a database comes in from a file or the console.
 #pragma once
 
 #include "editor/family_tree.h"
@@ -37,7 +38,9 @@ class S5Tree : public FamilyTree {
     void copy(TreeEditor& tree, bool cut) override;
     void paste(TreeEditor& tree, NodeId target) override;
     void remove(TreeEditor& tree) override;
-    bool undoStep(TreeEditor&, CommandRecord&, const CommandRecord*) override { return false; }
+    // The only step this family takes back: the recompute of the object
+    // types that the review of an opened or read database made.
+    bool undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord* next) override;
     // Drops follow the paste rules, as a move (keys with Ctrl as a copy):
     // a device stays in its LCP, an object never goes under itself or its
     // own subordinates.
@@ -51,8 +54,9 @@ class S5Tree : public FamilyTree {
     ItemCode rootRuleCode(ItemCode code) const override { return code; }
     bool isKeyItem(ItemCode code) const override;
     // A database taken from outside (opened, read): its object types are
-    // recomputed from the devices, and the user is told which ones that
-    // changed. Edits recompute them as they go.
+    // recomputed from the devices, the user is told which ones that changed,
+    // and one undo step can put them back while nothing else was edited.
+    // Edits recompute them as they go.
     void reviewDatabase(TreeEditor& tree) override;
 
   private:
