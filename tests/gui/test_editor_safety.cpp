@@ -378,6 +378,39 @@ class TestEditorSafety : public QObject {
         QVERIFY(f.prompter.calls.empty());
     }
 
+    // Each new device is selected and scrolled into view, also far below
+    // the group the command was given on.
+    void aNewDeviceIsSelectedAndShown() {
+        Frame f;
+        for (int i = 0; i < 40; ++i) {
+            f.tree(0)->scrollToTop();
+            f.click(0, -3, 0);
+            f.frame->views()->runCommand(1151);
+            gui::CTree* t = f.tree(0);
+            QCOMPARE(t->editor().currentCode(), ItemCode(i));
+            QCOMPARE(t->currentIndex(), t->indexOfCode(i, -3));
+            QVERIFY2(t->viewport()->rect().contains(t->visualRect(t->currentIndex())),
+                     qPrintable(QString::number(i)));
+        }
+    }
+
+    // A result in the status line goes when the database it tells about
+    // changes, and stays while the user only looks around.
+    void aStatusTextGoesWhenTheDatabaseChanges() {
+        Frame f;
+        f.click(0, -3, 0);
+        f.frame->views()->runCommand(1151);
+        const std::string path = f.path("a.bta");
+        f.dialogs.answers = {path};
+        f.frame->runCommand(kCmdSaveAs);
+        QCOMPARE(f.frame->statusText(), QString::fromUtf8("База сохранена"));
+        f.click(0, -3, 0);
+        QCOMPARE(f.frame->statusText(), QString::fromUtf8("База сохранена"));
+        f.frame->views()->runCommand(1151);
+        QVERIFY(f.db(0).modified != 0);
+        QCOMPARE(f.frame->statusText(), QString());
+    }
+
     void aRecomputedObjectTypeIsAChangeTheUserSeesAndUndoes() {
         Frame f(false, "[Общее]\r\nПрибор=3\r\n");
         // A folder whose object "Склад" is stored as a security object
