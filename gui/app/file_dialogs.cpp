@@ -68,6 +68,7 @@ SaveFolderDialog::SaveFolderDialog(QWidget* parent, const QString& title, const 
     setOption(QFileDialog::ShowDirsOnly);
     setOption(QFileDialog::DontConfirmOverwrite);
     setLabelText(QFileDialog::FileName, QStringLiteral("Папка:"));
+    setLabelText(QFileDialog::Accept, QStringLiteral("&Сохранить"));
     // Qt's dialog greys "Сохранить" for a folder it does not find; here such
     // a name is made, so the button stays usable for the mouse too.
     if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace tavrin::gui {
 
@@ -16,6 +18,7 @@ QLocale russian() {
 
 // The file system model's columns: name, size, type, date modified.
 constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
 class RussianColumns : public QIdentityProxyModel {
@@ -24,14 +27,21 @@ class RussianColumns : public QIdentityProxyModel {
 
     QVariant data(const QModelIndex& index, int role) const override {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files ||
-            (index.column() != kSizeColumn && index.column() != kDateColumn)) {
+        if (role != Qt::DisplayRole || !files || index.column() < kSizeColumn ||
+            index.column() > kDateColumn) {
             return QIdentityProxyModel::data(index, role);
         }
         const QFileInfo info = files->fileInfo(mapToSource(index));
-        if (index.column() == kSizeColumn)
-            return info.isDir() ? QString() : russianFileSize(info.size());
-        return russian().toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm"));
+        switch (index.column()) {
+            case kSizeColumn:
+                return info.isDir() ? QString() : russianFileSize(info.size());
+            case kTypeColumn:
+                // Qt's translations leave a folder's type in English.
+                return info.isDir() ? QStringLiteral("Папка")
+                                    : QIdentityProxyModel::data(index, role);
+            default:
+                return russian().toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm"));
+        }
     }
 };
 
@@ -56,6 +66,14 @@ void makeRussian(QFileDialog& dialog) {
     dialog.setLocale(russian());
     if (dialog.testOption(QFileDialog::DontUseNativeDialog) || !dialog.proxyModel())
         dialog.setProxyModel(new RussianColumns(&dialog));
+    // The date column as wide as a whole date and time.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics& m = view->fontMetrics();
+        const int wide =
+            m.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 3 * m.averageCharWidth();
+        if (view->header()->sectionSize(kDateColumn) < wide)
+            view->header()->resizeSection(kDateColumn, wide);
+    }
 }
 
 }  // namespace tavrin::gui

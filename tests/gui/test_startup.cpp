@@ -2,6 +2,7 @@
 // first document, the command-line file, Qt's Russian buttons.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -177,6 +178,12 @@ class TestStartup : public QObject {
         };
         QCOMPARE(cell(1), QString::fromUtf8("7,25 КБ"));
         QCOMPARE(cell(3), QStringLiteral("13.12.2026 09:41"));
+        QVERIFY(cell(2) != QStringLiteral("Папка"));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+        const QModelIndex sub = files->index(folder + QStringLiteral("/sub"));
+        QTRY_VERIFY(sub.isValid());
+        QCOMPARE(d.proxyModel()->mapFromSource(sub.siblingAtColumn(2)).data().toString(),
+                 QStringLiteral("Папка"));
     }
 };
 
