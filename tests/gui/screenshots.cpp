@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
                                 "Снятие с охраны", "Сброс пожара",        "Тревога"};
         for (int i = 0; i < 140; ++i) {
             char time[32], loop[16], device[16];
-            std::snprintf(time, sizeof time, "%02d/03/24 %02d:%02d:%02d", 1 + i / 24, i % 24,
+            std::snprintf(time, sizeof time, "24/03/%02d %02d:%02d:%02d", 1 + i / 24, i % 24,
                           (i * 7) % 60, (i * 13) % 60);
             std::snprintf(loop, sizeof loop, "ШС %d", 1 + i % 5);
             std::snprintf(device, sizeof device, "ДИП %03d", 1 + i % 7);
