@@ -28,6 +28,9 @@ enum CommandCode : int {
     kCmdSelection = 11,      // selection changed
     kCmdFocus = 12,          // focus change
     kCmdBufferRefused = 13,  // the buffer as it was before a refused paste
+    // "Версан С5": object types recomputed when a database came in; per item
+    // the type before (bits 0..7) and after (bits 8..15)
+    kCmdObjectTypesReviewed = 14,
 };
 
 // A family's records as undo records keep them: its snapshot (FamilyTree::

@@ -3,6 +3,7 @@
 #include "files/journal_file.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/text.h"
 
@@ -19,14 +20,6 @@ bool foldedMatch(std::u16string_view text, std::u16string_view needle) {
     for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
         if (at > 0 && !isBlank(text[at - 1])) continue;
         if (text.compare(at, needle.size(), needle) == 0) return true;
-    }
-    return false;
-}
-
-bool recordMatches(const JournalRecord& record, std::size_t columns, std::u16string_view needle) {
-    const std::size_t n = std::min(columns, record.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (record[i] && foldedMatch(foldCase(utf8ToUtf16(*record[i])), needle)) return true;
     }
     return false;
 }
@@ -105,7 +98,15 @@ std::string JournalModel::cell(std::size_t record, int column) const {
     if (record >= records_.size() || column < 0) return {};
     const JournalRecord& r = records_[record];
     const auto c = static_cast<std::size_t>(column);
-    return c < r.size() && r[c] ? *r[c] : std::string();
+    if (c >= r.size() || !r[c]) return {};
+    return c == 0 && uniformTimes_ ? journalShownTime(*r[c], timeOrder_) : *r[c];
+}
+
+void JournalModel::setUniformTimes(bool on) {
+    uniformTimes_ = on;
+    // Newest first, whatever order the file keeps.
+    if (!descending_.empty()) descending_[0] = on;
+    rebuild();
 }
 
 void JournalModel::setInclude(const std::string& text) {
@@ -124,8 +125,50 @@ JournalTimeOrder journalTimeOrder(std::uint32_t kind) {
     return kind == kJournalKindS5 ? JournalTimeOrder::DayFirst : JournalTimeOrder::YearFirst;
 }
 
+namespace {
+
+// "dd.mm.yyyy hh:mm:ss": day, month, year, hour, minute, second; false when
+// the text is not of that form.
+bool shownTimeParts(const std::string& text, int (&v)[6]) {
+    static constexpr std::size_t kAt[] = {0, 3, 6, 11, 14, 17};
+    static constexpr std::size_t kLen[] = {2, 2, 4, 2, 2, 2};
+    static constexpr char kAfter[] = {'.', '.', ' ', ':', ':', '\0'};
+    if (text.size() != 19) return false;
+    for (int i = 0; i < 6; ++i) {
+        int n = 0;
+        for (std::size_t k = 0; k < kLen[i]; ++k) {
+            const char c = text[kAt[i] + k];
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + (c - '0');
+        }
+        if (i < 5 && text[kAt[i] + kLen[i]] != kAfter[i]) return false;
+        v[i] = n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string journalShownTime(const std::string& text, JournalTimeOrder order) {
+    const long long key = journalTimeKey(text, order);
+    if (key < 0 || text.size() != 17) return text;
+    // The key is yyyymmddhhmmss.
+    char out[32];
+    std::snprintf(out, sizeof out, "%02d.%02d.%04d %02d:%02d:%02d",
+                  static_cast<int>(key / 1000000 % 100), static_cast<int>(key / 100000000 % 100),
+                  static_cast<int>(key / 10000000000), static_cast<int>(key / 10000 % 100),
+                  static_cast<int>(key / 100 % 100), static_cast<int>(key % 100));
+    return out;
+}
+
 long long journalTimeKey(const std::string& text, JournalTimeOrder order) {
-    // "aa/bb/cc hh:mm:ss", two digits each.
+    if (int p[6]; shownTimeParts(text, p)) {
+        long long key = p[2];
+        for (const int part : {p[1], p[0], p[3], p[4], p[5]})
+            key = key * 100 + part;
+        return key;
+    }
+    // "aa/bb/cc hh:mm:ss", two digits each; the year is of this century.
     static constexpr std::size_t kDigitsAt[] = {0, 3, 6, 9, 12, 15};
     if (text.size() != 17) return -1;
     int v[6];
@@ -136,7 +179,7 @@ long long journalTimeKey(const std::string& text, JournalTimeOrder order) {
         if (i < 5 && text[at + 2] != (i < 2 ? '/' : i == 2 ? ' ' : ':')) return -1;
         v[i] = (a - '0') * 10 + (b - '0');
     }
-    const int year = order == JournalTimeOrder::DayFirst ? v[2] : v[0];
+    const int year = 2000 + (order == JournalTimeOrder::DayFirst ? v[2] : v[0]);
     const int day = order == JournalTimeOrder::DayFirst ? v[0] : v[2];
     long long key = year;
     for (const int part : {v[1], day, v[3], v[4], v[5]})
@@ -243,12 +286,19 @@ bool JournalModel::resetFilters() {
 }
 
 bool JournalModel::passes(const JournalRecord& record) const {
-    if (!includeFolded_.empty() && !recordMatches(record, columns_.size(), includeFolded_)) {
+    // The texts as shown are searched (the time in the views' form).
+    auto matches = [&](std::u16string_view needle) {
+        const std::size_t n = std::min(columns_.size(), record.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!record[i]) continue;
+            const std::string& text =
+                i == 0 && uniformTimes_ ? journalShownTime(*record[i], timeOrder_) : *record[i];
+            if (foldedMatch(foldCase(utf8ToUtf16(text)), needle)) return true;
+        }
         return false;
-    }
-    if (!excludeFolded_.empty() && recordMatches(record, columns_.size(), excludeFolded_)) {
-        return false;
-    }
+    };
+    if (!includeFolded_.empty() && !matches(includeFolded_)) return false;
+    if (!excludeFolded_.empty() && matches(excludeFolded_)) return false;
     if (timeRangeOn_) {
         // The moments the texts name; a text that names none compares as text.
         const std::string time = !record.empty() && record[0] ? *record[0] : std::string();
@@ -268,13 +318,31 @@ void JournalModel::rebuild() {
     for (std::size_t i = 0; i < records_.size(); ++i) {
         if (passes(records_[i])) kept.push_back(i);
     }
-    if (descending(0)) std::reverse(kept.begin(), kept.end());
+    if (uniformTimes_ && sortColumn_ < 0) {
+        // By the moment, in the first column's direction; records whose time
+        // names none come last, in file order.
+        const bool down = descending(0);
+        std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+            const long long ka = journalTimeKey(cell(a, 0), timeOrder_);
+            const long long kb = journalTimeKey(cell(b, 0), timeOrder_);
+            if ((ka < 0) != (kb < 0)) return kb < 0;
+            return down ? kb < ka : ka < kb;
+        });
+    } else if (descending(0)) {
+        std::reverse(kept.begin(), kept.end());
+    }
     if (sortColumn_ >= 0) {
         const int c = sortColumn_;
         const bool down = descending(c);
         std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
             const std::string ta = cell(a, c);
             const std::string tb = cell(b, c);
+            // Times sort by the moment they name.
+            if (c == 0) {
+                const long long ka = journalTimeKey(ta, timeOrder_);
+                const long long kb = journalTimeKey(tb, timeOrder_);
+                if (ka >= 0 && kb >= 0) return down ? kb < ka : ka < kb;
+            }
             return down ? tb < ta : ta < tb;
         });
     }

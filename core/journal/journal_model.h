@@ -45,8 +45,13 @@ struct JournalRow {
 enum class JournalTimeOrder { YearFirst, DayFirst };
 JournalTimeOrder journalTimeOrder(std::uint32_t kind);
 // The moment a time text names, as a number that sorts in time order; -1
-// when the text is not a time of that form.
+// when the text is not a time of that form. The shown form
+// "dd.mm.yyyy hh:mm:ss" is read whatever the order.
 long long journalTimeKey(const std::string& text, JournalTimeOrder order);
+// A time text of the file as the views show it, the same for every family:
+// day first with a four-digit year, "13.12.2026 09:41:05". A text that is no
+// time of the file's form is shown as it is.
+std::string journalShownTime(const std::string& text, JournalTimeOrder order);
 
 // The dialog's paging commands.
 enum class JournalMove {
@@ -81,6 +86,12 @@ class JournalModel {
     const std::string& exclude() const { return exclude_; }
     // The date order of the time texts (year first unless set).
     void setTimeOrder(JournalTimeOrder order);
+    // The views' form: the time column as journalShownTime gives it (also
+    // for the filters, the grouping and the print) and the newest record
+    // first whatever order the file keeps. Off (the files' texts and order)
+    // unless set; set it after the content and the time order.
+    void setUniformTimes(bool on);
+    bool uniformTimes() const { return uniformTimes_; }
     // Sets the range and switches it on (the time-range dialog's OK). The
     // range compares the moments the texts name (a text that names none is
     // compared as text).
@@ -135,6 +146,7 @@ class JournalModel {
     std::string timeFrom_, timeTo_;
     bool timeRangeOn_ = false;
     JournalTimeOrder timeOrder_ = JournalTimeOrder::YearFirst;
+    bool uniformTimes_ = false;
     int sortColumn_ = -1;
     std::vector<bool> descending_;
     std::vector<int> groupColumns_;

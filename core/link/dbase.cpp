@@ -51,7 +51,13 @@ std::string DBase::DescribeResult(int code) {
     if (code == 14 && ctx_.prompter) {
         ctx_.prompter->message(kNoLinkBoxText, kExchangeTitle, PromptIcon::Error);
     }
-    return describeResult(code, traits_.showsPanelAddress, PanelAddress());
+    std::string text = describeResult(code, traits_.showsPanelAddress, PanelAddress());
+    if (code == kResultPortNotOpen && !portFailure_.empty()) {
+        const std::string plain = resultText(code);
+        if (const auto at = text.find(plain); at != std::string::npos)
+            text.insert(at + plain.size(), " (" + portFailure_ + ")");
+    }
+    return text;
 }
 
 void DBase::LoadPortSettings() {

@@ -120,7 +120,12 @@ class DBase {
     // bytes received (also on failure). Returns the result code.
     int Exchange(Bytes& reply, ByteSpan request);
     // The message of a result code (code 14 also shows its message box).
+    // "Порт не открыт!" carries the port and the reason the last opening
+    // failed: "Порт не открыт! (COM3: Отказано в доступе)".
     std::string DescribeResult(int code);
+    // Why the last opening of the port failed ("COM3: ..."), empty when it
+    // opened or was not tried.
+    const std::string& portFailure() const { return portFailure_; }
     bool SetUpPort();
     void LoadPortSettings();
     void SavePortSettings();
@@ -229,6 +234,8 @@ class DBase {
   protected:
     // The port, the exchange log and the cancel state of a device operation.
     LinkSession link_;
+    std::string portFailure_;
+    static constexpr const char* kNoPortNamed = "порт не задан";
 
   public:
     // The longest the line is drained before a pass: a line that still

@@ -22,7 +22,10 @@ bool portBusy(int error) {
 }  // namespace
 
 bool DBase::OpenPort() {
-    if (portName.empty()) return false;
+    if (portName.empty()) {
+        portFailure_ = kNoPortNamed;
+        return false;
+    }
     if (link_.logOpen()) {
         LogLine("Порт закрыт");
         CloseLog();
@@ -38,10 +41,6 @@ bool DBase::OpenPort() {
             LogLine("Порт закрыт");
             CloseLog();
         }
-        // "Порт не открыт!" alone would not tell the user what to do.
-        if (!ok && portBusy(portOpenError_) && ctx_.prompter)
-            ctx_.prompter->message("Порт " + portName + " занят другой программой.", "COM",
-                                   PromptIcon::Error);
     }
     return ok;
 }
@@ -51,14 +50,21 @@ bool DBase::SetUpPort() {
     int error = 0;
     if (ctx_.ports) link_.attachPort(ctx_.ports->open(portName, error));
     portOpenError_ = error;
+    portFailure_.clear();
     SerialPort* port = link_.port();
     if (!port) {
         LogSystemError(error);
+        // "Порт не открыт!" alone would not tell the user what to do.
+        portFailure_ =
+            portName + ": " +
+            (portBusy(error) ? std::string("занят другой программой") : systemErrorText(error));
         return false;
     }
     LogLine("Порт открыт");
 
     const auto showError = [this](int code) {
+        portFailure_ =
+            portName + ": параметры порта не установлены (" + systemErrorText(code) + ")";
         if (ctx_.prompter) ctx_.prompter->message(systemErrorText(code), "COM", PromptIcon::Error);
     };
     const auto giveUp = [this]() {

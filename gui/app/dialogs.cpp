@@ -77,6 +77,18 @@ void CDLParol::accept() {
 
 // ---- CAboutDlg -------------------------------------------------------------------
 
+QString thirdFamilyAboutLine(bool debugBuild) {
+    return debugBuild ? u("Версан С5,         отладка") : u("Версан С5");
+}
+
+namespace {
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+}  // namespace
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("CAboutDlg");
     setWindowTitle(u("О программе"));
@@ -87,7 +99,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     text->addWidget(new QLabel(u("Конфигуратор приборов: "), this));
     text->addWidget(new QLabel(u("Талвир К2,   версии 1.09 - 1.10"), this));
     text->addWidget(new QLabel(u("Ордис Р7,    версия 1.4"), this));
-    auto* third = new QLabel(u("Версан С5,         отладка"), this);
+    auto* third = new QLabel(thirdFamilyAboutLine(kDebugBuild), this);
     // The third family is finished in the editor and on the console, so its
     // line is shown like the other two.
     third->setObjectName("control1099");

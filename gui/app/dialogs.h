@@ -40,7 +40,12 @@ class CDLParol : public QDialog {
     QLineEdit* edit_;
 };
 
-// Dialog 100 "О программе"; the line of "Версан С5" exists hidden.
+// The About box's line of "Версан С5": the family's name, with "отладка"
+// only in a debug build.
+QString thirdFamilyAboutLine(bool debugBuild);
+
+// Dialog 100 "О программе": the families, the third one's line shown, and
+// the program's version.
 class CAboutDlg : public QDialog {
     Q_OBJECT
   public:

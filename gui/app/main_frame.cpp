@@ -221,7 +221,10 @@ CMainFrame::CMainFrame(const AppContext& context, DatabaseFactory factory, QWidg
     // while the grid holds a refused value).
     connect(views_, &EditorViews::activeChanged, this,
             [this](int role) { shell_->setRightActive(role == 1); });
-    connect(views_, &EditorViews::stateChanged, this, [this] { updateModifiedMarker(); });
+    connect(views_, &EditorViews::stateChanged, this, [this] {
+        updateModifiedMarker();
+        clearStaleStatus();
+    });
     // "Две базы" marks the items in which the two databases differ.
     auto* marks = new DiffMarks(*views_, this);
     marks->setObjectName("diffMarks");
@@ -282,7 +285,17 @@ CMainFrame::CMainFrame(const AppContext& context, DatabaseFactory factory, QWidg
     } else {
         resize(placed.size());
     }
-    if (s.splitter > 0) splitter_->setSizes({s.splitter, std::max(100, width() - s.splitter)});
+    // Without a stored width the tree starts as wide as its longer labels
+    // (a device with a long loop name, at the depth of a loop's devices)
+    // need, within half the window.
+    const int treeWidth =
+        s.splitter > 0
+            ? s.splitter
+            : std::min(width() / 2,
+                       leftTree_->fontMetrics().horizontalAdvance(
+                           QStringLiteral("Т12-УОПВ  127  П32  Склад готовой продукции")) +
+                           4 * leftTree_->indentation() + leftTree_->iconSize().width() + 40);
+    splitter_->setSizes({treeWidth, std::max(100, width() - treeWidth)});
 
     // The service windows take the window commands of the check, the
     // printout and the viewers.
@@ -573,7 +586,16 @@ void CMainFrame::applyFamilyLook() {
 
 void CMainFrame::runCommand(int command) {
     // A new command starts with a clean status line (the last result goes),
-    // and the progress bar names the device operation it measures.
+    // and the progress bar names the device operation it measures. What the
+    // command says stays until the database changes after it.
+    struct CommandScope {
+        CMainFrame& frame;
+        explicit CommandScope(CMainFrame& f) : frame(f) { ++frame.commandDepth_; }
+        ~CommandScope() {
+            --frame.commandDepth_;
+            if (!frame.statusPanes_[0]->text().isEmpty()) frame.markStatus();
+        }
+    } scope(*this);
     setStatusText(std::string());
     const std::string operation = deviceCommandTitle(command);
     progress_->setFormat(operation.empty() ? QStringLiteral("%p%")
@@ -658,6 +680,8 @@ std::optional<std::string> CMainFrame::chooseSaveFile(const std::string& title,
 }
 
 std::optional<std::string> CMainFrame::chooseFolder(const std::string& title) {
+    // A database folder is saved into a folder that may not exist yet.
+    if (title.rfind("Сохранение", 0) == 0) return dialogs_->saveFolder(this, title);
     return dialogs_->folder(this, title);
 }
 
@@ -668,6 +692,22 @@ Progress& CMainFrame::progress() {
 void CMainFrame::setStatusText(const std::string& text) {
     statusPanes_[0]->setText(q(text));
     statusPanes_[0]->repaint();
+    if (!text.empty()) markStatus();
+}
+
+void CMainFrame::markStatus() {
+    const DBase* db = shell_ ? shell_->database() : nullptr;
+    statusDb_ = db;
+    statusModified_ = db ? db->modified : 0;
+}
+
+void CMainFrame::clearStaleStatus() {
+    if (commandDepth_ > 0 || deviceOperations_ > 0 || statusPanes_[0]->text().isEmpty()) return;
+    const DBase* db = shell_ ? shell_->database() : nullptr;
+    // Another database shown, or this one changed since: the text told about
+    // something that is no longer so ("База сохранена", "Команда выполнена").
+    if (db == statusDb_ && (!db || db->modified == statusModified_)) return;
+    statusPanes_[0]->clear();
 }
 
 int CMainFrame::runDeviceOperation(const std::function<int(Progress&)>& operation) {

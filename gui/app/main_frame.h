@@ -213,6 +213,13 @@ class CMainFrame : public QMainWindow, public ShellHost, public TreeDeviceHost {
     std::unique_ptr<RecoveryStore> recovery_;
     QTimer* recoveryTimer_ = nullptr;
     int deviceOperations_ = 0;  // a copy is never taken while one runs
+    // The status line's text goes stale when the database it was said about
+    // changes: which database, and its change counter, when it was said.
+    void markStatus();
+    void clearStaleStatus();
+    const DBase* statusDb_ = nullptr;
+    int statusModified_ = 0;
+    int commandDepth_ = 0;  // the text of a command in progress is never stale
 };
 
 }  // namespace tavrin::gui

@@ -261,7 +261,7 @@ TimeRangeDialog::TimeRangeDialog(const QString& from, const QString& to, QWidget
     to_ = new QLineEdit(to, this);
     for (QLineEdit* e : {from_, to_}) {
         e->setMaxLength(static_cast<int>(kJournalTimeMaxChars));
-        e->setPlaceholderText(QStringLiteral("дд/мм/гг чч:мм:сс"));
+        e->setPlaceholderText(QStringLiteral("дд.мм.гггг чч:мм:сс"));
     }
     form->addRow(QStringLiteral("Начало"), from_);
     form->addRow(QStringLiteral("Конец"), to_);

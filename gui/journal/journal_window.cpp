@@ -61,6 +61,8 @@ DLJournal::DLJournal(DatabaseGetter database, std::string path, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     addFileCommands([this] { openFile(); }, [this] { saveAs(); });
     addPrintCommand([this] { print(); });
+    addCommand(QStyle::SP_FileDialogContentsView, QStringLiteral("Просмотр"),
+               [this] { printPreview(); });
     layout->addWidget(toolBar());
 
     // Filters: include, exclude, time range.
@@ -188,6 +190,15 @@ QPushButton* DLJournal::button(int id) const {
     return nullptr;
 }
 
+void DLJournal::showRecords() {
+    // Every family's times alike, day first, and the newest record first.
+    model_.setContent(journalColumnTitles(file_.kind), file_.records);
+    model_.setTimeOrder(journalTimeOrder(file_.kind));
+    model_.setUniformTimes(true);
+    header_->setSortIndicator(0, Qt::DescendingOrder);
+    refill();
+}
+
 void DLJournal::layOutColumns() {
     // The time, a wide event column, the rest alike; the last one stretches.
     for (int c = 0; c < table_->columnCount(); ++c)
@@ -198,9 +209,7 @@ bool DLJournal::openStartFile() {
     JournalFile file;
     const bool ok = openJournalForView(path_, db().journalCapacity, *db().context().prompter, file);
     file_ = std::move(file);
-    model_.setContent(journalColumnTitles(file_.kind), file_.records);
-    model_.setTimeOrder(journalTimeOrder(file_.kind));
-    refill();
+    showRecords();
     layOutColumns();
     return ok;
 }
@@ -211,9 +220,7 @@ bool DLJournal::loadFile(const std::string& path) {
     path_ = path;
     file_ = std::move(file);
     setWindowTitle(QString::fromStdString(journalWindowTitle(path_)));
-    model_.setContent(journalColumnTitles(file_.kind), file_.records);
-    model_.setTimeOrder(journalTimeOrder(file_.kind));
-    refill();
+    showRecords();
     layOutColumns();
     return true;
 }
@@ -245,6 +252,14 @@ void DLJournal::print() {
     }
     printReportList(this, model_.columns(), list, "Журнал", 0, selected,
                     db().context().clock->now());
+}
+
+void DLJournal::printPreview() {
+    std::vector<int> widths;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        widths.push_back(header_->sectionSize(c));
+    previewReportList(this, model_.columns(), model_.reportList(widths), "Журнал", 0,
+                      db().context().clock->now());
 }
 
 int DLJournal::selectedRow() const {
@@ -281,9 +296,10 @@ bool DLJournal::chooseTimeRange() {
         std::string lo, hi;
         for (std::size_t r = 0; r < model_.records().size(); ++r) {
             const std::string t = model_.cell(r, 0);
-            if (t.empty()) continue;
-            if (lo.empty() || t < lo) lo = t;
-            if (hi.empty() || t > hi) hi = t;
+            const long long k = journalTimeKey(t, JournalTimeOrder::DayFirst);
+            if (k < 0) continue;
+            if (lo.empty() || k < journalTimeKey(lo, JournalTimeOrder::DayFirst)) lo = t;
+            if (hi.empty() || k > journalTimeKey(hi, JournalTimeOrder::DayFirst)) hi = t;
         }
         from = QString::fromStdString(lo);
         to = QString::fromStdString(hi);

@@ -51,6 +51,8 @@ class DLJournal : public ViewerWindow {
     bool openFile();
     bool saveAs();
     void print();
+    // The preview of what "Печать" prints (all rows), printable from there.
+    void printPreview();
     void move(JournalMove move);
     bool chooseTimeRange();
     void resetFilters();
@@ -79,6 +81,8 @@ class DLJournal : public ViewerWindow {
   private:
     QLabel* count_ = nullptr;
     void refill();
+    // Hands the file's records to the model in the views' form.
+    void showRecords();
     void layOutColumns();
     void syncControls();
     void onRowClicked(const QModelIndex& index, const QPoint& pos);

@@ -1,9 +1,12 @@
 #include "service/analysis_window.h"
+
 #include "registry/family_registry.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -79,7 +82,15 @@ TestRes::TestRes(DBase& database, bool writeGate, QWidget* parent)
         if (row < 0) return;
         if (const auto item = remarks_.itemOf(static_cast<std::size_t>(row))) emit showItem(*item);
     });
-    resize(780, 540);
+    // Within the screen also at a large scale: the lists give up height
+    // before the window leaves the screen.
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 780, 540);
+    const int height = std::min(540, area.height() - 40);
+    for (QTableWidget* t : lists_)
+        t->setMinimumHeight(std::min(kListHeight, std::max(80, height - 160)));
+    resize(std::min(780, area.width() - 20), height);
 }
 
 void TestRes::showTab(int index) {

@@ -94,6 +94,15 @@ bool printReportList(QWidget* parent, const std::vector<std::string>& columnTitl
     return true;
 }
 
+void previewReportList(QWidget* parent, const std::vector<std::string>& columnTitles,
+                       const ReportList& list, const std::string& title, int firstColumn,
+                       const LocalTime& today) {
+    QPrinter printer(QPrinter::HighResolution);
+    viewerDialogs().preview(parent, printer, [&](QPrinter& p) {
+        printReportListOn(p, columnTitles, list, title, firstColumn, PrintListRequest{}, today);
+    });
+}
+
 void printReportListOn(QPrinter& printer, const std::vector<std::string>& columnTitles,
                        const ReportList& list, const std::string& title, int firstColumn,
                        const PrintListRequest& request, const LocalTime& today) {

@@ -27,6 +27,11 @@ bool printReportList(QWidget* parent, const std::vector<std::string>& columnTitl
                      const ReportList& list, const std::string& title, int firstColumn,
                      const std::vector<bool>& selected, const LocalTime& today);
 
+// The print preview of the whole list, from which it can be printed.
+void previewReportList(QWidget* parent, const std::vector<std::string>& columnTitles,
+                       const ReportList& list, const std::string& title, int firstColumn,
+                       const LocalTime& today);
+
 // Prints onto a printer already set up; the pages from `request`.
 void printReportListOn(QPrinter& printer, const std::vector<std::string>& columnTitles,
                        const ReportList& list, const std::string& title, int firstColumn,

@@ -1,9 +1,15 @@
 #include "service/viewer_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include "app/russian_file_dialog.h"
 
 namespace tavrin::gui {
 
@@ -19,6 +25,12 @@ std::optional<std::string> run(QFileDialog& d) {
 
 }  // namespace
 
+QString defaultPdfPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Печать.pdf"));
+}
+
 QStringList qtNameFilters(const std::vector<FileFilter>& filters) {
     QStringList out;
     for (const auto& f : filters) {
@@ -33,6 +45,7 @@ std::optional<std::string> ViewerDialogs::openFile(QWidget* parent, const std::s
                                                    const std::vector<FileFilter>& filters,
                                                    const std::string& folder) {
     QFileDialog d(parent, QString::fromStdString(title), QString::fromStdString(folder));
+    makeRussian(d);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     d.setNameFilters(qtNameFilters(filters));
@@ -44,6 +57,7 @@ std::optional<std::string> ViewerDialogs::saveFile(QWidget* parent, const std::s
                                                    const std::string& defaultExtension,
                                                    const std::string& folder) {
     QFileDialog d(parent, QString::fromStdString(title), QString::fromStdString(folder));
+    makeRussian(d);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setNameFilters(qtNameFilters(filters));
     d.setDefaultSuffix(QString::fromStdString(defaultExtension));
@@ -52,6 +66,10 @@ std::optional<std::string> ViewerDialogs::saveFile(QWidget* parent, const std::s
 
 bool ViewerDialogs::choosePrinter(QWidget* parent, QPrinter& printer, int lastPage,
                                   bool hasSelection, PrintListRequest& request) {
+    // Without a printer the printout goes to a PDF file: offer one in the
+    // user's documents folder, not in the program's working folder.
+    if (printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinters().isEmpty())
+        printer.setOutputFileName(defaultPdfPath());
     QPrintDialog d(&printer, parent);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile;
     if (lastPage > 0) {
@@ -76,6 +94,15 @@ bool ViewerDialogs::choosePrinter(QWidget* parent, QPrinter& printer, int lastPa
             break;
     }
     return true;
+}
+
+void ViewerDialogs::preview(QWidget* parent, QPrinter& printer,
+                            const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog d(&printer, parent);
+    d.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    QObject::connect(&d, &QPrintPreviewDialog::paintRequested, &d,
+                     [&paint](QPrinter* p) { paint(*p); });
+    d.exec();
 }
 
 ViewerDialogs& viewerDialogs() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,12 +35,20 @@ class ViewerDialogs {
     // list, the pages or selection into `request`; false when cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer, int lastPage, bool hasSelection,
                                PrintListRequest& request);
+    // The print preview: `paint` draws the pages on the printer it is given;
+    // the preview's own button prints them.
+    virtual void preview(QWidget* parent, QPrinter& printer,
+                         const std::function<void(QPrinter&)>& paint);
 };
 
 // The dialogs in use (the Qt ones unless a test put its own in place).
 ViewerDialogs& viewerDialogs();
 // Puts `dialogs` in place (nullptr: back to the Qt dialogs). Not owned.
 void setViewerDialogs(ViewerDialogs* dialogs);
+
+// The PDF file a printout without a printer is offered: "Печать.pdf" in the
+// user's documents folder (the home folder when there is none).
+QString defaultPdfPath();
 
 // "Name (*.a *.b)" entries of a Qt file dialog.
 QStringList qtNameFilters(const std::vector<FileFilter>& filters);

@@ -18,6 +18,7 @@ TEST(DbFind, QueriesOverLabelsAndGridValues) {
     f.db.CreateElement(k2::kTypeIpr, -1);
     f.setName(0, "Кухня");
     f.setName(1, "Склад ЁЛКИ");
+    f.setName(2, "TC Cклад");  // Latin T and C: looks alike, is found alike
     f.db.keys[static_cast<std::size_t>(f.db.CreateKey())][k2::kKeyCode] = 0xAB;
     const DbItemList list = listDbItems(f.db, CreateFamilyTree);
     ASSERT_TRUE(list.available);
@@ -32,6 +33,7 @@ TEST(DbFind, QueriesOverLabelsAndGridValues) {
         {"ипр", {"Талвир К2 / Устройства / Т12-ИПР  002 | : Т12-ИПР  002"}},
         {"ab 00",
          {"Талвир К2 / Ключи / Дежурный / Ключ_000 | Полный номер ключа: AB 00 00 00 00 00"}},
+        {"тс склад", {"Талвир К2 / Шлейфы / Охранные / А3  TC Cклад | : А3  TC Cклад"}},
         {"нет такого", {}},
         {"  ", {}},
     };

@@ -320,6 +320,18 @@ TEST(K2Tree, PasteRefusals) {
              pasteInto(f, 0x100 + k, -7, false, 0x80 + 40, -31);
          },
          "Можно вставлять только пожарные ключи."},
+        {"key onto the root",
+         [](EditorFixture& f) {
+             const int k = f.key(false);
+             f.tree.rebuild();
+             ASSERT_TRUE(f.pick(0x100 + k, -6));
+             ASSERT_TRUE(f.tree.runCommand(1172));
+             ASSERT_TRUE(f.tree.select(f.tree.model().roots().front()));
+             f.prompter.calls.clear();
+             f.before = f.image();
+             ASSERT_TRUE(f.tree.runCommand(1193));
+         },
+         "Сюда вставлять нельзя.\nКлючи можно вставить только в «Дежурный» или «Сотрудник»."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -409,6 +409,12 @@ TEST(PortOpening, FailuresAreLoggedAndGiveThree) {
         if (row.messageBox) {
             EXPECT_EQ(b.prompter.calls[0].title, "COM");
         }
+        // The result names the port and why it did not open.
+        const std::string said = b.db->DescribeResult(kResultPortNotOpen);
+        EXPECT_EQ(said.rfind("Порт не открыт! (" + b.db->portName + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(row.messageBox ? "параметры порта не установлены" : systemErrorText(2)),
+                  std::string::npos)
+            << said;
         const auto lines = b.log();
         for (const auto& text : row.logged) {
             if (text.find_first_not_of(' ') == std::string::npos) {
@@ -444,6 +450,8 @@ TEST(PortOpening, EmptyPortNameGivesThreeWithoutALog) {
     Bytes got;
     EXPECT_EQ(b.db->Exchange(got, kVersionRequest), kResultPortNotOpen);
     EXPECT_FALSE(std::filesystem::exists(b.db->LogFilePath()));
+    EXPECT_EQ(b.db->DescribeResult(kResultPortNotOpen),
+              "Порт не открыт! (порт не задан)  Сеанс обмена закрыт.");
 }
 
 TEST(PortOpening, ParityAndStopBitsReachThePort) {

@@ -456,15 +456,15 @@ void pasteMatrix(bool across, const std::map<std::string, std::string>& golden) 
 
 TEST(K2EditorGolden, PasteWithinADatabase) {
     pasteMatrix(false, {
-                           {"same copy", "da7ca1360fed118e"},
-                           {"same cut", "753359d477f481d5"},
+                           {"same copy", "42fff739593d557f"},
+                           {"same cut", "44333c50a8219547"},
                        });
 }
 
 TEST(K2EditorGolden, PasteFromTheOtherDatabase) {
     pasteMatrix(true, {
-                          {"across copy", "60ad9bcb57f7c05d"},
-                          {"across cut", "4e71649b0ef28a4f"},
+                          {"across copy", "34e47cb588d145da"},
+                          {"across cut", "4c00ef502ca6250d"},
                       });
 }
 

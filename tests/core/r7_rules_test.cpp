@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{Rule::Cut, -3, 0, false, ""},
 
         RuleCase{Rule::Paste, kPanel, kObject, true, "Вставка объекта"},
-        RuleCase{Rule::Paste, kPanel, kKey, false, "Можно вставлять только объекты"},
-        RuleCase{Rule::Paste, kPanel, kDevice, false, "Можно вставлять только объекты"},
+        RuleCase{Rule::Paste, kPanel, kKey, false, "Сюда можно вставить только объекты"},
+        RuleCase{Rule::Paste, kPanel, kDevice, false, "Сюда можно вставить только объекты"},
         RuleCase{Rule::Paste, kObject, kKey, true, "Вставка объекта"},
         RuleCase{Rule::Paste, kObject, kDevice, true, "Вставка объекта"},
         RuleCase{Rule::Paste, kObject, kUnknown, true, "Вставка объекта"},

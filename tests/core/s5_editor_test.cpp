@@ -200,8 +200,9 @@ TEST_F(S5Editor, AddAndDeleteLcpsWithReaddressing) {
     ASSERT_TRUE(tree->runCommand(s5cmd::kDeleteLcp));
     EXPECT_EQ(db->lcpCount(), 3) << "No keeps the LCP";
     ASSERT_EQ(prompter.calls.size(), 1u);
-    EXPECT_EQ(prompter.calls[0].text,
-              "Подтвердите удаление LCP.\nАдрес последнего LCP будет изменен!\nУдалить?");
+    EXPECT_EQ(
+        prompter.calls[0].text,
+        "Подтвердите удаление LCP.\nАдрес последнего LCP будет изменен!\nУдалить LCP 1 (пустой)?");
     EXPECT_EQ(prompter.calls[0].title, "Удаление");
 
     ASSERT_TRUE(tree->runCommand(s5cmd::kDeleteLcp));
@@ -212,7 +213,7 @@ TEST_F(S5Editor, AddAndDeleteLcpsWithReaddressing) {
     // The last LCP asks the short question.
     ASSERT_TRUE(pick(lcpItem(2)));
     ASSERT_TRUE(tree->runCommand(s5cmd::kDeleteLcp));
-    EXPECT_EQ(prompter.calls.back().text, "Подтвердите удаление LCP.\nУдалить?");
+    EXPECT_EQ(prompter.calls.back().text, "Подтвердите удаление LCP.\nУдалить LCP 2 (пустой)?");
     EXPECT_EQ(db->lcpCount(), 1);
     EXPECT_GT(db->modified, 0);
 }
@@ -268,11 +269,71 @@ TEST_F(S5Editor, DeletingALinkedObjectAsksAboutLinkedLcps) {
     ASSERT_TRUE(pick(objectItem(1, o)));
     prompter.answers = {PromptAnswer::No};
     ASSERT_TRUE(tree->runCommand(cmd::kDeleteObject));
-    EXPECT_EQ(prompter.calls.back().text, "Есть связанные LCP.\nУдалить?");
+    EXPECT_EQ(prompter.calls.back().text, "Есть связанные LCP.\nУдалить объект «Зона»?");
     EXPECT_TRUE(db->lcp(1)->objectUsed(o));
     ASSERT_TRUE(tree->runCommand(cmd::kDeleteObject));
     EXPECT_FALSE(db->lcp(1)->objectUsed(o));
     EXPECT_EQ(tree->model().find(objectItem(1, o)), kNoNode);
+}
+
+// The deletion question names what goes and what the objects leave behind.
+TEST_F(S5Editor, TheDeletionQuestionNamesWhatGoes) {
+    db->AddLcp();
+    const int store = object(1, "Склад");
+    const int zone = object(1, "Зона", store);
+    const int d1 = device(1, "Дым 1", store + 1);
+    const int d2 = device(1, "Дым 2", store + 1);
+    const int d3 = device(1, "Дым 3", store + 1);
+    const int k = db->CreateKey();
+    setNameText(keyOwner(db->commonKeys[static_cast<std::size_t>(k)]), "Дежурный");
+    show();
+    tree->model().visit([&](const TreeNode& n, int) { tree->setExpanded(n.id, true); });
+    struct Case {
+        std::vector<ItemCode> picked;  // the first is selected, the others marked
+        const char* question;
+    };
+    const Case cases[] = {
+        {{objectItem(1, store)},
+         "Удалить объект «Склад»?\n3 устройства и 1 подчиненный объект останутся в LCP 1."},
+        {{deviceItem(1, d1), deviceItem(1, d2), deviceItem(1, d3)},
+         "Удалить 3 устройства («Дым 1», «Дым 2», «Дым 3»)?"},
+        {{objectItem(1, zone), deviceItem(1, d2)}, "Удалить объект «Зона» и устройство «Дым 2»?"},
+        {{commonKeyItem(k)}, "Удалить ключ пульта «Дежурный»?"},
+        {{lcpItem(1)},
+         "Подтвердите удаление LCP.\nУдалить LCP 1 (2 объекта, 3 устройства, 0 ключей)?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        ASSERT_TRUE(pick(c.picked.front()));
+        for (std::size_t i = 1; i < c.picked.size(); ++i)
+            tree->toggleMark(tree->model().find(c.picked[i]));
+        prompter.answers = {PromptAnswer::No};
+        ASSERT_TRUE(tree->runCommand(cmd::kEditDelete));
+        EXPECT_EQ(prompter.calls.back().text, c.question);
+    }
+    EXPECT_TRUE(db->lcp(1)->objectUsed(store) && db->lcp(1)->deviceUsed(d1));
+}
+
+// A paste where the buffer's items cannot go says where they can.
+TEST_F(S5Editor, APasteOnTheConsoleSaysWhereItemsGo) {
+    db->AddLcp();
+    const int o = object(1, "Склад");
+    const int k = db->CreateKey();
+    show();
+    const std::pair<ItemCode, const char*> cases[] = {
+        {objectItem(1, o),
+         "Сюда вставлять нельзя: объекты и устройства можно вставить только в LCP или в объект."},
+        {commonKeyItem(k),
+         "Сюда вставлять нельзя: ключи можно вставить только в «Ключи пульта» или в LCP."},
+    };
+    for (const auto& [item, text] : cases) {
+        ASSERT_TRUE(pick(item));
+        ASSERT_TRUE(tree->runCommand(cmd::kEditCopy));
+        ASSERT_TRUE(pick(kItemRoot));
+        EXPECT_EQ(tree->editMenu().paste.label, text);
+        ASSERT_TRUE(tree->runCommand(cmd::kEditPaste));
+        EXPECT_EQ(prompter.calls.back().text, text);
+    }
 }
 
 TEST_F(S5Editor, PasteMovesOrCopiesAndRefusesACutDeviceInAnotherLcp) {
@@ -790,6 +851,35 @@ TEST_F(S5Editor, ObjectTypesFollowTheDevicesAndARecomputeIsReported) {
     ASSERT_GE(type, 0);
     EXPECT_FALSE(grid.rows()[static_cast<std::size_t>(type)].editable());
     EXPECT_EQ(grid.rows()[static_cast<std::size_t>(type)].text, "пожарный");
+}
+
+// The recompute is one undo step, taken back only while nothing else was
+// edited (an edit recomputes the types from the devices again).
+TEST_F(S5Editor, ARecomputeIsUndoneOnceAndNotAfterAnEdit) {
+    db->AddLcp();
+    const int a = object(1, "Склад");
+    device(1, "Дым", a + 1);
+    ObjectRecord& oa = db->lcp(1)->objects[static_cast<std::size_t>(a)];
+    for (const bool editFirst : {false, true}) {
+        oa[obj::kFlags] = 2;
+        db->modified = 0;
+        prompter.calls.clear();
+        show();
+        tree->databaseReplaced();
+        tree->rebuild();
+        ASSERT_EQ(oa[obj::kFlags], 1);
+        ASSERT_EQ(tree->commands().size(), 1u);
+        EXPECT_TRUE(tree->editMenu().undo.enabled);
+        if (editFirst) {
+            ASSERT_TRUE(tree->selectCode(lcpItem(1)) && tree->runCommand(1161));
+        }
+        const int modified = db->modified;
+        tree->undo();
+        EXPECT_EQ(oa[obj::kFlags], editFirst ? 1 : 2) << editFirst;
+        EXPECT_EQ(db->modified, editFirst ? modified : 0) << editFirst;
+        EXPECT_TRUE(tree->commands().empty());
+        EXPECT_EQ(prompter.calls.back().title, editFirst ? kUndoTitle : std::string("Тип объекта"));
+    }
 }
 
 // The messages node and the console keys node have rows: the messages are

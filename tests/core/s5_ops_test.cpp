@@ -324,8 +324,45 @@ TEST(S5JournalTime, TheRangeComparesMomentsForEveryDateOrder) {
     // Open ends given as text.
     s5.setTimeRange("", "~");
     EXPECT_EQ(s5.rows().size(), 3u);
-    EXPECT_EQ(journalTimeKey("08/12/26 14:05:09", JournalTimeOrder::DayFirst), 261208140509LL);
+    EXPECT_EQ(journalTimeKey("08/12/26 14:05:09", JournalTimeOrder::DayFirst), 20261208140509LL);
     EXPECT_EQ(journalTimeKey("08/12/26", JournalTimeOrder::DayFirst), -1);
+}
+
+// The views show every family's times day first with a four-digit year and
+// the newest record first, whatever the file keeps; the records keep their
+// texts and the filters take what is shown.
+TEST(JournalTime, EveryFamilyIsShownAlikeNewestFirst) {
+    struct Case {
+        std::uint32_t kind;
+        std::vector<JournalRecord> file;  // in file order
+    };
+    const Case cases[] = {
+        {kJournalKindK2, {{"26/12/15 10:00:00"}, {"26/11/15 09:00:00"}}},
+        {kJournalKindR7, {{"26/12/15 10:00:00"}, {"26/11/15 09:00:00"}}},
+        {kJournalKindS5, {{"15/11/26 09:00:00"}, {"15/12/26 10:00:00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        JournalModel m({"Время"}, c.file);
+        m.setTimeOrder(journalTimeOrder(c.kind));
+        m.setUniformTimes(true);
+        ASSERT_EQ(m.rows().size(), 2u);
+        EXPECT_EQ(m.rowCell(m.rows()[0], 0), "15.12.2026 10:00:00");
+        EXPECT_EQ(m.rowCell(m.rows()[1], 0), "15.11.2026 09:00:00");
+        EXPECT_EQ(*m.records()[0][0], *c.file[0][0]);
+        m.setInclude("15.11");
+        ASSERT_EQ(m.rows().size(), 1u);
+        m.setInclude("");
+        m.setTimeRange("01.12.2026 00:00:00", "31.12.2026 23:59:59");
+        ASSERT_EQ(m.rows().size(), 1u);
+        EXPECT_EQ(m.rowCell(m.rows()[0], 0), "15.12.2026 10:00:00");
+        m.setTimeRangeOn(false);
+        // The header's first click turns the list to oldest first.
+        EXPECT_TRUE(m.descending(0));
+        m.sortByColumn(0);
+        EXPECT_EQ(m.rowCell(m.rows()[0], 0), "15.11.2026 09:00:00");
+    }
+    EXPECT_EQ(journalShownTime("not a time", JournalTimeOrder::DayFirst), "not a time");
 }
 
 // ---- Dustiness file, check -----------------------------------------------------------

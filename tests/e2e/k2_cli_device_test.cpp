@@ -203,7 +203,9 @@ TEST(K2CliDevice, VersionClockAndAMissingPort) {
     EXPECT_EQ(runCli(dir.path(), "set-time --port " + sim.path()).status, 0);
     const CliRun missing = runCli(dir.path(), "read-version --port /dev/tavrin-none-1");
     EXPECT_EQ(missing.status, kResultPortNotOpen);
-    EXPECT_EQ(missing.lastLine(), "Порт не открыт!  Сеанс обмена закрыт.");
+    EXPECT_EQ(missing.lastLine(),
+              "Порт не открыт! (/dev/tavrin-none-1: Нет такого файла или "
+              "каталога)  Сеанс обмена закрыт.");
     EXPECT_EQ(runCli(dir.path(), "read-version").status, 1);  // no port given
     // The user's settings file is left as it was.
     EXPECT_FALSE(std::filesystem::exists(dir / "Tavrin.ini"));

@@ -114,7 +114,7 @@ TEST(TalkingLine, StopEndsTheDrainAtOnce) {
     b.db->ClosePort();
 }
 
-// A second program on a port in use is told so, beside "Порт не открыт!".
+// A second program on a port in use is told so in "Порт не открыт!".
 TEST(BusyPort, TheSecondOpenerHearsThatThePortIsTaken) {
     TalkingLine line;
     Bench first(line.path);
@@ -122,8 +122,9 @@ TEST(BusyPort, TheSecondOpenerHearsThatThePortIsTaken) {
     Bench second(line.path);
     Bytes got;
     EXPECT_EQ(second.db->Exchange(got, kVersionRequest), kResultPortNotOpen);
-    ASSERT_EQ(second.prompter.calls.size(), 1u);
-    EXPECT_EQ(second.prompter.calls[0].text, "Порт " + line.path + " занят другой программой.");
+    EXPECT_TRUE(second.prompter.calls.empty());
+    EXPECT_EQ(second.db->DescribeResult(kResultPortNotOpen),
+              "Порт не открыт! (" + line.path + ": занят другой программой)  Сеанс обмена закрыт.");
     first.db->ClosePort();
 }
 

@@ -92,7 +92,9 @@ TEST(S5LinkE2E, CliReadVersion) {
     const auto [noPort, noPortOut] =
         runCli(dir.path(), "read-version --family s5 --port /dev/tavrin-none");
     EXPECT_EQ(noPort, 3);
-    EXPECT_EQ(noPortOut, "Порт не открыт!  Сеанс обмена закрыт.\n");
+    EXPECT_EQ(noPortOut,
+              "Порт не открыт! (/dev/tavrin-none: Нет такого файла или каталога)  Сеанс обмена "
+              "закрыт.\n");
 }
 
 TEST(S5LinkE2E, ReadVersion) {

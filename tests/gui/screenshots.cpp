@@ -2,6 +2,7 @@
 // of them into the folder OUT (run under Xvfb by scripts/screenshots.sh).
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QPrinter>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include "app/device_runner.h"
 #include "app/dialogs.h"
 #include "app/main_frame.h"
+#include "app/russian_file_dialog.h"
 #include "app/translations.h"
 #include "base/bit_set.h"
 #include "base/text.h"
@@ -417,6 +419,22 @@ int main(int argc, char** argv) {
     about.show();
     save(&about, "about");
 
+    // The folder dialog a "Версан С5" database is saved with, and an open
+    // dialog, both with Russian sizes and dates whatever the system's language.
+    {
+        QDir(work).mkpath(QStringLiteral("Склад ГСМ"));
+        gui::SaveFolderDialog folder(&frame, QString::fromUtf8("Сохранение базы"), work);
+        folder.resize(720, 420);
+        folder.show();
+        save(&folder, "save-folder");
+        QFileDialog open(&frame, QString::fromUtf8("Открытие базы"), work);
+        gui::makeRussian(open);
+        open.setViewMode(QFileDialog::Detail);
+        open.resize(720, 420);
+        open.show();
+        save(&open, "open-file");
+    }
+
     // ---- Service windows ---------------------------------------------------------
     {
         frame.shell().switchFamily(Family::K2);
@@ -441,7 +459,7 @@ int main(int argc, char** argv) {
                                 "Снятие с охраны", "Сброс пожара",        "Тревога"};
         for (int i = 0; i < 140; ++i) {
             char time[32], loop[16], device[16];
-            std::snprintf(time, sizeof time, "%02d/03/24 %02d:%02d:%02d", 1 + i / 24, i % 24,
+            std::snprintf(time, sizeof time, "24/03/%02d %02d:%02d:%02d", 1 + i / 24, i % 24,
                           (i * 7) % 60, (i * 13) % 60);
             std::snprintf(loop, sizeof loop, "ШС %d", 1 + i % 5);
             std::snprintf(device, sizeof device, "ДИП %03d", 1 + i % 7);

@@ -15,6 +15,8 @@
 #include "editor/g_edit.h"
 #include "families/k2/dbk2.h"
 #include "families/r7/dbr7.h"
+#include "families/s5/dbs5.h"
+#include "gui_helpers.h"
 #include "support/fake_database.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
@@ -55,7 +57,9 @@ struct Frame {
     AppContext ctx;
     std::unique_ptr<gui::CMainFrame> frame;
 
-    explicit Frame(bool simulated = false) : ctx(makeAppContext(dir.path())) {
+    explicit Frame(bool simulated = false, const std::string& ini = "")
+        : ctx(makeAppContext(dir.path())) {
+        if (!ini.empty()) test::writeIni(ctx.settingsPath, ini);
         ctx.prompter = &prompter;
         frame = simulated ? std::make_unique<gui::CMainFrame>(ctx, test::fakeFactory(script))
                           : std::make_unique<gui::CMainFrame>(ctx);
@@ -372,6 +376,87 @@ class TestEditorSafety : public QObject {
         f.prompter.calls.clear();
         QVERIFY(f.frame->close());
         QVERIFY(f.prompter.calls.empty());
+    }
+
+    // Each new device is selected and scrolled into view, also far below
+    // the group the command was given on.
+    void aNewDeviceIsSelectedAndShown() {
+        Frame f;
+        for (int i = 0; i < 40; ++i) {
+            f.tree(0)->scrollToTop();
+            f.click(0, -3, 0);
+            f.frame->views()->runCommand(1151);
+            gui::CTree* t = f.tree(0);
+            QCOMPARE(t->editor().currentCode(), ItemCode(i));
+            QCOMPARE(t->currentIndex(), t->indexOfCode(i, -3));
+            QVERIFY2(t->viewport()->rect().contains(t->visualRect(t->currentIndex())),
+                     qPrintable(QString::number(i)));
+        }
+    }
+
+    // A result in the status line goes when the database it tells about
+    // changes, and stays while the user only looks around.
+    void aStatusTextGoesWhenTheDatabaseChanges() {
+        Frame f;
+        f.click(0, -3, 0);
+        f.frame->views()->runCommand(1151);
+        const std::string path = f.path("a.bta");
+        f.dialogs.answers = {path};
+        f.frame->runCommand(kCmdSaveAs);
+        QCOMPARE(f.frame->statusText(), QString::fromUtf8("База сохранена"));
+        f.click(0, -3, 0);
+        QCOMPARE(f.frame->statusText(), QString::fromUtf8("База сохранена"));
+        f.frame->views()->runCommand(1151);
+        QVERIFY(f.db(0).modified != 0);
+        QCOMPARE(f.frame->statusText(), QString());
+    }
+
+    void aRecomputedObjectTypeIsAChangeTheUserSeesAndUndoes() {
+        Frame f(false, "[Общее]\r\nПрибор=3\r\n");
+        // A folder whose object "Склад" is stored as a security object
+        // though its only device is a smoke detector.
+        const std::string folder = f.path("s5");
+        {
+            DBS5 src{0, f.ctx};
+            src.AddLcp();
+            const int o = src.NewObject(1);
+            s5::LcpDatabase& d = *src.lcp(1);
+            s5::ObjectRecord& r = d.objects[static_cast<std::size_t>(o)];
+            s5::setNameText(s5::objectName(r), "Склад");
+            d.setDeviceObject(src.CreateElement(17, 1), o);
+            r[s5::obj::kFlags] = s5::obj::kFlagMain | 2;
+            QVERIFY(src.SaveToDisk(folder));
+        }
+        f.dialogs.answers = {folder};
+        f.frame->runCommand(kCmdOpen);
+        auto* db = dynamic_cast<DBS5*>(f.frame->database());
+        QVERIFY(db && db->filePath == folder);
+        const std::uint8_t& flags = db->lcp(1)->objects[0][s5::obj::kFlags];
+
+        // Told, named, marked and offered for undo.
+        QCOMPARE(int(f.prompter.calls.size()), 1);
+        const std::string& text = f.prompter.calls[0].text;
+        QCOMPARE(f.prompter.calls[0].title, std::string("Тип объекта"));
+        QVERIFY2(text.find("LCP 1: Склад (объект 1): охранный -> пожарный") != std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find("Возврат на команду") != std::string::npos, text.c_str());
+        QCOMPARE(flags & s5::obj::kTypeMask, 1);
+        QVERIFY(f.frame->isWindowModified());
+        QAction* undo = f.frame->action(kCmdUndo);
+        QVERIFY(undo->isEnabled());
+
+        // One undo puts the stored type back and the database is as opened.
+        undo->trigger();
+        QCOMPARE(flags & s5::obj::kTypeMask, 2);
+        QCOMPARE(db->modified, 0);
+        QVERIFY(!f.frame->isWindowModified());
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(int(f.prompter.calls.size()), 1);
+        f.click(0, s5::objectItem(1, 0), kNoItem);
+        const int row = f.grid()->model().findRow("Тип объекта");
+        QCOMPARE(
+            QString::fromStdString(f.grid()->model().rows()[static_cast<std::size_t>(row)].text),
+            QString::fromUtf8("охранный"));
     }
 };
 

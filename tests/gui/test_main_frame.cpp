@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,13 +356,55 @@ class TestMainFrame : public QObject {
         QCOMPARE(out.portName, std::string("/dev/pts/5"));
     }
 
+    // "Версан С5" is saved into a folder: a typed name is taken with Enter
+    // or with a click on "Сохранить", and a new one is made.
+    void theSaveFolderDialogTakesATypedOrNewFolder() {
+        test::TempDir dir;
+        const QString root = QString::fromStdString(pathToUtf8(dir.path()));
+        QVERIFY(QDir(root).mkdir(QString::fromUtf8("старая")));
+        struct Case {
+            const char* typed;
+            bool click;
+            QString taken;
+        };
+        const Case cases[] = {
+            {"новая", false, root + QString::fromUtf8("/новая")},
+            {"старая", false, root + QString::fromUtf8("/старая")},
+            {"ещё одна", true, root + QString::fromUtf8("/ещё одна")},
+        };
+        for (const Case& c : cases) {
+            gui::SaveFolderDialog d(nullptr, QString::fromUtf8("Сохранение базы"), root);
+            d.show();
+            auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setFocus();
+            for (QChar ch : QString::fromUtf8(c.typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(edit, &press);
+            }
+            if (c.click) {
+                auto* box = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                QPushButton* save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+                QVERIFY(save);
+                QTRY_VERIFY(save->isEnabled());
+                QTest::mouseClick(save, Qt::LeftButton);
+            } else {
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(d.chosen(), c.taken);
+            QVERIFY(QFileInfo(c.taken).isDir());
+        }
+    }
+
     void aboutBoxShowsTheThirdFamily() {
         gui::CAboutDlg about;
         about.show();
         auto* third = about.findChild<QLabel*>("control1099");
         QVERIFY(third);
         QVERIFY(third->isVisible());
-        QCOMPARE(third->text(), QString::fromUtf8("Версан С5,         отладка"));
+        QCOMPARE(third->text(), gui::thirdFamilyAboutLine(true));  // this is a debug build
+        QCOMPARE(gui::thirdFamilyAboutLine(false), QString::fromUtf8("Версан С5"));
         bool version = false;
         for (QLabel* l : about.findChildren<QLabel*>())
             version |= l->text().contains("1.084");

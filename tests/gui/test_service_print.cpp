@@ -3,10 +3,13 @@
 // database. The PDF's text, taken out with pdftotext, must hold the title
 // with the date, the headings, the rows and the page footers.
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QtTest>
 
@@ -51,7 +54,16 @@ class PdfDialogs : public gui::ViewerDialogs {
         request.toPage = to;
         return true;
     }
+    // The preview's pages, drawn into a PDF.
+    void preview(QWidget*, QPrinter& printer,
+                 const std::function<void(QPrinter&)>& paint) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        paint(printer);
+        ++previews;
+    }
     QString pdf;
+    int previews = 0;
     PrintListRequest::Range range = PrintListRequest::Range::All;
     int from = 1, to = 100;
     int offeredPages = -1;
@@ -134,11 +146,39 @@ class TestServicePrint : public QObject {
         QVERIFY(text.contains(QStringLiteral("Событие 000")));
         QVERIFY(text.contains(QStringLiteral("Событие 119")));
         QVERIFY(text.contains(QStringLiteral("ДИП 001")));
-        QVERIFY(text.contains(QStringLiteral("01/02/24 10:00:00")));
+        QVERIFY(text.contains(QStringLiteral("24.02.2001 10:00:00")));  // as the view shows it
         QVERIFY(text.contains(QStringLiteral("стр. 1")));
         QVERIFY(text.contains(QStringLiteral("стр. 2")));
         // Nothing here puts up a question or an error.
         QVERIFY2(f.prompter.calls.empty(), qPrintable(test::shownPrompts(f.prompter)));
+    }
+
+    // A grouped journal prints what the list shows: the group rows, and the
+    // records of the groups open on screen.
+    void aGroupedJournalPrintsItsOpenGroups() {
+        Fixture f;
+        auto d = f.journal(3);
+        d->groupBy(2);
+        d->print();
+        QString text = pdfText(f.dialogs.pdf);
+        QVERIFY2(text.contains(QStringLiteral("ШС 1 --- [3]")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Событие 001")));
+        QVERIFY(d->toggleGroup(0));
+        d->print();
+        text = pdfText(f.dialogs.pdf);
+        for (const char* event : {"Событие 000", "Событие 001", "Событие 002"})
+            QVERIFY2(text.contains(QString::fromUtf8(event)), qPrintable(text));
+        // The preview shows the same pages.
+        QFile::remove(f.dialogs.pdf);
+        d->printPreview();
+        QCOMPARE(f.dialogs.previews, 1);
+        QCOMPARE(pdfText(f.dialogs.pdf), text);
+        QCOMPARE(QFileInfo(gui::defaultPdfPath()).fileName(), QString::fromUtf8("Печать.pdf"));
+        // Offered in the user's documents (or home) folder, not the working one.
+        const QString folder = QFileInfo(gui::defaultPdfPath()).absolutePath();
+        QVERIFY2(folder == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) ||
+                     folder == QDir::homePath(),
+                 qPrintable(folder));
     }
 
     void groupRowsDoNotCrossTheColumnLines() {

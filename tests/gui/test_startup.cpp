@@ -2,13 +2,18 @@
 // first document, the command-line file, Qt's Russian buttons.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QtTest>
 
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/main_frame.h"
+#include "app/russian_file_dialog.h"
 #include "app/translations.h"
 #include "gui/gui_helpers.h"
 #include "settings/settings.h"
@@ -141,6 +146,44 @@ class TestStartup : public QObject {
         QCOMPARE(box.button(QDialogButtonBox::No)->text().remove('&'), QString::fromUtf8("Нет"));
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove('&'),
                  QString::fromUtf8("Отмена"));
+    }
+
+    // Under any system language (the test runs as the system is set, e.g.
+    // LANG=C.UTF-8) the file dialogs show sizes and dates in Russian.
+    void fileDialogsFormatSizesAndDatesInRussian() {
+        const std::pair<qint64, const char*> sizes[] = {
+            {512, "512 байт"}, {7424, "7,25 КБ"}, {3 * 1024 * 1024 / 2, "1,50 МБ"}};
+        for (const auto& [bytes, text] : sizes)
+            QCOMPARE(gui::russianFileSize(bytes), QString::fromUtf8(text));
+
+        test::TempDir dir;
+        const QString folder = QString::fromStdString(pathToUtf8(dir.path()));
+        QFile file(folder + QStringLiteral("/база.bta"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(7424, 'x'));
+        file.close();
+        const QDateTime when(QDate(2026, 12, 13), QTime(9, 41));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        file.close();
+
+        QFileDialog d(nullptr, QStringLiteral("Открытие базы"), folder);
+        gui::makeRussian(d);
+        auto* files = d.findChild<QFileSystemModel*>();
+        QVERIFY(files && d.proxyModel());
+        const QModelIndex name = files->index(file.fileName());
+        QTRY_VERIFY(files->fileInfo(name).size() == 7424);
+        auto cell = [&](int column) {
+            return d.proxyModel()->mapFromSource(name.siblingAtColumn(column)).data().toString();
+        };
+        QCOMPARE(cell(1), QString::fromUtf8("7,25 КБ"));
+        QCOMPARE(cell(3), QStringLiteral("13.12.2026 09:41"));
+        QVERIFY(cell(2) != QStringLiteral("Папка"));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+        const QModelIndex sub = files->index(folder + QStringLiteral("/sub"));
+        QTRY_VERIFY(sub.isValid());
+        QCOMPARE(d.proxyModel()->mapFromSource(sub.siblingAtColumn(2)).data().toString(),
+                 QStringLiteral("Папка"));
     }
 };
 

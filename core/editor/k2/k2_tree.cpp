@@ -773,9 +773,16 @@ void K2Tree::paste(TreeEditor& tree, NodeId targetNode) {
     ClipBuffer& b = tree.buffer();
     DBK2* src = k2db(tree.databaseAt(b.tree));
     if (!db || b.empty()) return;
-    // The root (whose code is also device 0's) takes nothing.
+    // The root (whose code is also device 0's) takes nothing: say where
+    // the buffer's items may go.
     if (targetNode == kNoNode || !src || tree.parentOf(targetNode) == kNoNode) {
-        tree.prompter().message("Недопустимая операция", kPasteTitle, PromptIcon::Error);
+        const ItemCode first = b.items.front();
+        const char* where =
+            first < 0x80 ? "Устройства можно вставить только в группу «Устройства» или в шлейф."
+            : first < 0x100 ? "Шлейфы можно вставить только в управляющий шлейф."
+                            : "Ключи можно вставить только в «Дежурный» или «Сотрудник».";
+        tree.prompter().message(std::string("Сюда вставлять нельзя.\n") + where, kPasteTitle,
+                                PromptIcon::Error);
         return;
     }
     PasteJob job;

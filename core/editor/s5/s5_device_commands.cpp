@@ -210,8 +210,7 @@ void S5Tree::takeReadDevices(TreeEditor& tree, int lcp) {
     tree.status(who + ": база АУ заменена считанной из LCP (АУ: " + std::to_string(devices) + ")");
 }
 
-bool S5Tree::undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord*) {
-    if (record.code != kCmdLcpDevicesRead) return false;
+bool S5Tree::undoLcpRead(TreeEditor& tree, CommandRecord& record) {
     const auto found = lcpReads_.find(record.word);
     DBS5* db = s5db(tree.database());
     if (found == lcpReads_.end() || !db) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "editor/s5/s5_grid.h"
 #include "editor/tree_editor.h"
@@ -24,6 +25,11 @@ std::string numbered(const char* pattern, int n) {
 }
 
 constexpr const char* kDeleteCaption = "Удаление";
+constexpr const char* kObjectTypeTitle = "Тип объекта";
+constexpr const char* kTypesUndoHint =
+    "Вернуть прежние типы: \"Правка\" - \"Возврат на команду\" (Ctrl+Z).";
+constexpr const char* kTypesUndoRefused =
+    "Пересчет типов объектов нельзя отменить:\nбаза с тех пор изменена.";
 
 // The codes of the expanded nodes, to open them again after a rebuild.
 std::vector<ItemCode> expandedCodes(const TreeModel& m) {
@@ -107,6 +113,127 @@ MenuItem addDeviceMenu() {
     return sub;
 }
 
+// "1 устройство", "3 устройства", "5 устройств".
+std::string counted(int n, const char* one, const char* few, const char* many) {
+    const int tens = n % 100;
+    const int units = n % 10;
+    const char* word = (tens >= 11 && tens <= 14)   ? many
+                       : units == 1                 ? one
+                       : (units >= 2 && units <= 4) ? few
+                                                    : many;
+    return std::to_string(n) + " " + word;
+}
+
+struct KindWords {
+    ItemKind kind;
+    const char* single;  // "объект «Склад»"
+    const char* one;
+    const char* few;
+    const char* many;
+};
+constexpr KindWords kKindWords[] = {
+    {ItemKind::Object, "объект", "объект", "объекта", "объектов"},
+    {ItemKind::Device, "устройство", "устройство", "устройства", "устройств"},
+    {ItemKind::Key, "ключ", "ключ", "ключа", "ключей"},
+    {ItemKind::CommonKey, "ключ пульта", "ключ пульта", "ключа пульта", "ключей пульта"},
+};
+
+std::string quoted(const std::string& name) {
+    return "\u00AB" + name + "\u00BB";
+}
+
+std::string itemLabel(const DBS5& db, const ItemRef& r) {
+    switch (r.kind) {
+        case ItemKind::Object:
+            return s5ObjectLabel(db, r.lcp, r.slot);
+        case ItemKind::Device:
+            return s5DeviceLabel(db, r.lcp, r.slot);
+        case ItemKind::Key:
+            return s5KeyLabel(db, r.lcp, r.slot);
+        case ItemKind::CommonKey:
+            return s5KeyLabel(db, 0, r.slot);
+        default:
+            return {};
+    }
+}
+
+// The deletion question that names what goes: "Удалить объект «Склад»?",
+// "Удалить 3 устройства («ДИП 1», «ДИП 2», «ТК 1»)?", and what the objects
+// leave behind in their LCP (their devices and subordinate objects stay,
+// without an object).
+std::string deleteQuestion(const DBS5& db, const std::vector<ItemCode>& codes) {
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> parts;
+    for (const KindWords& w : kKindWords) {
+        std::vector<std::string> names;
+        for (ItemCode c : codes) {
+            const ItemRef r = decodeItem(c);
+            if (r.kind == w.kind) names.push_back(quoted(itemLabel(db, r)));
+        }
+        if (names.empty()) continue;
+        if (names.size() == 1) {
+            parts.push_back(std::string(w.single) + " " + names.front());
+            continue;
+        }
+        std::string list;
+        for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+            list += (i ? ", " : "") + names[i];
+        if (names.size() > kNamed) list += ", ...";
+        parts.push_back(counted(static_cast<int>(names.size()), w.one, w.few, w.many) + " (" +
+                        list + ")");
+    }
+    std::string text = "Удалить ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " и " : ", ") + parts[i];
+    text += "?";
+
+    // Devices and subordinate objects of the deleted objects that are not
+    // deleted themselves stay in the LCP.
+    std::map<int, std::pair<int, int>> left;  // LCP -> devices, objects
+    auto deleted = [&](ItemCode c) {
+        return std::find(codes.begin(), codes.end(), c) != codes.end();
+    };
+    for (ItemCode c : codes) {
+        const ItemRef r = decodeItem(c);
+        const LcpDatabase* d = db.lcp(r.lcp);
+        if (r.kind != ItemKind::Object || !d) continue;
+        const auto ref = static_cast<std::uint8_t>(r.slot + 1);
+        for (int j = 0; j < kSlots; ++j) {
+            if (d->deviceUsed(j) && d->devices[static_cast<std::size_t>(j)][dev::kObject] == ref &&
+                !deleted(deviceItem(r.lcp, j)))
+                ++left[r.lcp].first;
+            if (d->objectUsed(j) && d->objects[static_cast<std::size_t>(j)][obj::kParent] == ref &&
+                !deleted(objectItem(r.lcp, j)))
+                ++left[r.lcp].second;
+        }
+    }
+    for (const auto& [l, n] : left) {
+        std::string what;
+        if (n.first > 0) what = counted(n.first, "устройство", "устройства", "устройств");
+        if (n.second > 0)
+            what += (what.empty() ? "" : " и ") + counted(n.second, "подчиненный объект",
+                                                          "подчиненных объекта",
+                                                          "подчиненных объектов");
+        if (!what.empty()) text += "\n" + what + " останутся в LCP " + std::to_string(l) + ".";
+    }
+    return text;
+}
+
+// What an LCP holds, for the question before it is deleted.
+std::string lcpContents(const DBS5& db, int l) {
+    const LcpDatabase* d = db.lcp(l);
+    int objects = 0, devices = 0, keys = 0;
+    for (int j = 0; d && j < kSlots; ++j) {
+        objects += d->objectUsed(j) ? 1 : 0;
+        devices += d->deviceUsed(j) ? 1 : 0;
+        keys += d->keyUsed(j) ? 1 : 0;
+    }
+    if (objects + devices + keys == 0) return "LCP " + std::to_string(l) + " (пустой)";
+    return "LCP " + std::to_string(l) + " (" + counted(objects, "объект", "объекта", "объектов") +
+           ", " + counted(devices, "устройство", "устройства", "устройств") + ", " +
+           counted(keys, "ключ", "ключа", "ключей") + ")";
+}
+
 }  // namespace
 
 std::string s5ObjectLabel(const DBS5& db, int lcp, int slot) {
@@ -135,8 +262,54 @@ bool S5Tree::isKeyItem(ItemCode code) const {
 void S5Tree::reviewDatabase(TreeEditor& tree) {
     DBS5* db = s5db(tree.database());
     if (!db) return;
-    const std::string changed = db->objectTypeChangesText(db->ReviewObjectTypes());
-    if (!changed.empty()) tree.prompter().message(changed, "Тип объекта", PromptIcon::Information);
+    const int before = db->modified;
+    const std::vector<DBS5::ObjectTypeChange> changes = db->ReviewObjectTypes();
+    if (changes.empty()) return;
+    // The recompute is a change of the user's data like an edit: it is
+    // marked and can be taken back with one "Возврат на команду".
+    auto record = std::make_unique<CommandRecord>();
+    record->code = kCmdObjectTypesReviewed;
+    record->recordTree = tree.index();
+    record->extra = before;
+    record->word = db->modified;
+    for (const DBS5::ObjectTypeChange& c : changes) {
+        record->items.push_back(objectItem(c.lcp, c.slot));
+        record->perItem.push_back(c.before | (c.after << 8));
+    }
+    tree.commands().push(std::move(record));
+    tree.prompter().message(db->objectTypeChangesText(changes) + "\n\n" + kTypesUndoHint,
+                            kObjectTypeTitle, PromptIcon::Information);
+}
+
+bool S5Tree::undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord*) {
+    if (record.code == kCmdLcpDevicesRead) return undoLcpRead(tree, record);
+    if (record.code == kCmdObjectTypesReviewed) return undoTypesReview(tree, record);
+    return false;
+}
+
+bool S5Tree::undoTypesReview(TreeEditor& tree, CommandRecord& record) {
+    DBS5* db = s5db(tree.database());
+    if (!db) return false;
+    // Any later edit recomputes the types from the devices again: putting the
+    // old ones back then would contradict it.
+    if (db->modified != record.word) {
+        tree.prompter().message(kTypesUndoRefused, kUndoTitle, PromptIcon::Error);
+        return false;
+    }
+    for (std::size_t i = 0; i < record.items.size(); ++i) {
+        const ItemRef r = decodeItem(record.items[i]);
+        LcpDatabase* d = db->lcp(r.lcp);
+        if (!d || r.kind != ItemKind::Object || !d->objectUsed(r.slot)) continue;
+        std::uint8_t& flags = d->objects[static_cast<std::size_t>(r.slot)][obj::kFlags];
+        const int was = record.perItem[i] & obj::kTypeMask;
+        const int now = (record.perItem[i] >> 8) & obj::kTypeMask;
+        if ((flags & obj::kTypeMask) != now) continue;
+        flags = static_cast<std::uint8_t>((flags & ~obj::kTypeMask) | was);
+        d->changed = true;
+    }
+    db->modified = record.extra;
+    tree.rebuild();
+    return false;
 }
 
 void S5Tree::build(TreeEditor& tree, ItemCode remembered) {
@@ -349,9 +522,10 @@ void S5Tree::deleteLcp(TreeEditor& tree, int lcp) {
     DBS5* db = s5db(tree.database());
     const int count = db->lcpCount();
     const bool last = lcp == count;
-    const std::string question = last ? "Подтвердите удаление LCP.\nУдалить?"
-                                      : "Подтвердите удаление LCP.\nАдрес последнего LCP будет "
-                                        "изменен!\nУдалить?";
+    const std::string what = "Удалить " + lcpContents(*db, lcp) + "?";
+    const std::string question =
+        last ? "Подтвердите удаление LCP.\n" + what
+             : "Подтвердите удаление LCP.\nАдрес последнего LCP будет изменен!\n" + what;
     if (tree.prompter().ask(question, kDeleteCaption, PromptIcon::Question, PromptButtons::YesNo) !=
         PromptAnswer::Yes)
         return;
@@ -735,7 +909,8 @@ void S5Tree::deleteSelection(TreeEditor& tree) {
         }
     }
     // Nothing of this family can be undone: a deletion always asks.
-    const std::string question = linked ? "Есть связанные LCP.\nУдалить?" : "Удалить?";
+    const std::string named = deleteQuestion(*db, codes);
+    const std::string question = linked ? "Есть связанные LCP.\n" + named : named;
     if (tree.prompter().ask(question, kDeleteCaption, PromptIcon::Question, PromptButtons::YesNo) !=
         PromptAnswer::Yes)
         return;

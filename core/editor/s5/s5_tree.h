@@ -9,8 +9,10 @@
 // key j L*1000+510+j.
 //
 // Edits are undone with "Возврат на команду" (additions, deletions, pastes
-// and moves, the grid's values); selections are not recorded, and a command
-// that destroys data still asks first.
+// and moves, the grid's values, "Считать БД АУ из LCP", and the recompute of
+// the object types when a database comes in from a file or the console);
+// selections are not recorded, and a command that destroys data still asks
+// first.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +45,9 @@ class S5Tree : public FamilyTree {
     void copy(TreeEditor& tree, bool cut) override;
     void paste(TreeEditor& tree, NodeId target) override;
     void remove(TreeEditor& tree) override;
-    // Reverses "Считать БД АУ из LCP"; the other edits are undone from the
-    // records they saved.
+    // Reverses "Считать БД АУ из LCP" and the recompute of the object types
+    // that the review of an opened or read database made; the other edits
+    // are undone from the records they saved.
     bool undoStep(TreeEditor& tree, CommandRecord& record, const CommandRecord* next) override;
     bool hasUndo() const override { return true; }
     bool recordsSelection() const override { return false; }
@@ -61,8 +64,9 @@ class S5Tree : public FamilyTree {
     ItemCode rootRuleCode(ItemCode code) const override { return code; }
     bool isKeyItem(ItemCode code) const override;
     // A database taken from outside (opened, read): its object types are
-    // recomputed from the devices, and the user is told which ones that
-    // changed. Edits recompute them as they go.
+    // recomputed from the devices, the user is told which ones that changed,
+    // and one undo step can put them back while nothing else was edited.
+    // Edits recompute them as they go.
     void reviewDatabase(TreeEditor& tree) override;
 
     // The undo record of "Считать БД АУ из LCP".
@@ -77,6 +81,8 @@ class S5Tree : public FamilyTree {
     static MenuItem deviceCommandsMenu(const DBS5& db, int lcp, int slot);
     bool runDeviceCommand(TreeEditor& tree, int command);
     void takeReadDevices(TreeEditor& tree, int lcp);
+    bool undoLcpRead(TreeEditor& tree, CommandRecord& record);
+    bool undoTypesReview(TreeEditor& tree, CommandRecord& record);
 
     // What undoing "Считать БД АУ из LCP" puts back, by the record's word.
     struct LcpReadUndo;

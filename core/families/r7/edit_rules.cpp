@@ -54,7 +54,7 @@ RuleAnswer DBR7::PasteItem(const EditRuleArgs& args) {
     const std::uint8_t taken = source->element(args.bufferItem)->type();
     if (target == kTypePanel) {
         if (taken == kTypeObject) return allow("Вставка объекта");
-        return refuse("Можно вставлять только объекты");
+        return refuse("Сюда можно вставить только объекты");
     }
     if (target == kTypeObject && taken != kTypePanel && taken != kTypeObject) {
         return allow("Вставка объекта");

@@ -351,9 +351,16 @@ RuleAnswer DBS5::PasteItem(const EditRuleArgs& args) {
             isKey(target.kind)) {
             return allow("Вставить ключи из буфера");
         }
-        return refuse(kNotAllowed);
+        return refuse(
+            "Сюда вставлять нельзя: ключи можно вставить только в «Ключи пульта» или "
+            "в LCP.");
     }
-    if (target.kind != ItemKind::Lcp && target.kind != ItemKind::Object) return refuse(kNotAllowed);
+    if (target.kind != ItemKind::Lcp && target.kind != ItemKind::Object) {
+        return refuse(buffer.kind == ItemKind::Object || buffer.kind == ItemKind::Device
+                          ? "Сюда вставлять нельзя: объекты и устройства можно вставить только в "
+                            "LCP или в объект."
+                          : kNotAllowed);
+    }
     if (buffer.kind == ItemKind::Device) {
         const bool sameDatabase = args.bufferDatabase == nullptr || args.bufferDatabase == this;
         if (args.flag != 0 && (!sameDatabase || buffer.lcp != target.lcp)) {

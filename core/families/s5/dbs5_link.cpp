@@ -22,7 +22,10 @@ int DBS5::WriteFirmware(Progress&, ByteSpan) {
 }
 
 bool DBS5::OpenPort() {
-    if (portName.empty()) return false;
+    if (portName.empty()) {
+        portFailure_ = kNoPortNamed;
+        return false;
+    }
     // A link that is still there (or ended by itself) is stopped and joined.
     link_->close();
     LoadPortSettings();
