@@ -344,10 +344,12 @@ std::vector<std::string> textFormItemLines(DBase& db, FamilyTreeFactory factory)
         }
         for (const CheckList& tab : tabs) {
             if (!tab.present()) continue;
+            // Only the marked entries: a tab lists every item of its kind
+            // (all devices of an LCP), and the data lines hold the rest.
             for (const CheckEntry& e : tab.entries) {
+                if (!e.checked) continue;
                 lines.push_back(withoutTrailingSpace(std::string(kIndent) + escaped(tab.caption) +
-                                                     ": " + escaped(trimmedBlanks(e.label)) + ": " +
-                                                     (e.checked ? "отмечено" : "не отмечено")));
+                                                     " [x] " + escaped(trimmedBlanks(e.label))));
             }
         }
     });

@@ -8,6 +8,7 @@
 //   item 5: Устройства / Т12-ДИП   001   (the item's code and tree path)
 //     Тип устройства: Т12-ДИП (raw 0)   (a list row: its text, then the value stored)
 //     Серийный номер: 0012
+//     Применимость ключа [x] П01        (a marked entry of a check-list tab)
 //
 //   data                                ("data NAME" for each file of a folder)
 //     size 7421
