@@ -648,10 +648,10 @@ void diffLines(const std::vector<std::string>& a, const std::vector<std::string>
         if (i < n && j < m && a[i] == b[j]) {
             ++i;
             ++j;
-        } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
-            out.push_back("+ " + b[j++]);
-        } else {
+        } else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1))) {
             out.push_back("- " + a[i++]);
+        } else {
+            out.push_back("+ " + b[j++]);
         }
     }
 }

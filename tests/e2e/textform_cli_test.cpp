@@ -294,7 +294,14 @@ TEST_F(TextForm, DiffTextShowsTheLinesThatDiffer) {
     Bytes tail = readAll(a);
     tail.back() ^= 0x80;
     writeAll(b, tail);
-    EXPECT_EQ(cli("diff " + q(a) + " " + q(b) + " --text").code, 1);
+    // The last byte is the blocked-loops bit of the last "У" loop: its row
+    // changes under its item, the old line first.
+    const CliRun blocked = cli("diff " + q(a) + " " + q(b) + " --text");
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_NE(blocked.out.find("/ У32\n-   Заблокировано: Нет (raw 0)\n+   Заблокировано: Да (raw "
+                               "1)\n"),
+              std::string::npos)
+        << blocked.out;
 }
 
 }  // namespace
