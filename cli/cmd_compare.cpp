@@ -10,6 +10,8 @@
 #include "editor/db_find.h"
 #include "family_files.h"
 #include "registry/family_registry.h"
+#include "text_form_cli.h"
+#include "textform/text_form.h"
 
 namespace tavrin::cli {
 
@@ -22,16 +24,36 @@ constexpr int kDiffEqual = 0;
 constexpr int kDiffDifferent = 1;
 constexpr int kDiffTrouble = 2;
 
+// diff --text: the lines of the two texts that differ.
+int runTextDiff(const Args& args, const std::string& family, const AppContext& ctx) {
+    std::string ours;
+    std::string theirs;
+    std::string ourFamily;
+    std::string theirFamily;
+    if (!databaseText(args.positional()[0], family, ctx, ours, ourFamily)) return kDiffTrouble;
+    if (!databaseText(args.positional()[1], family, ctx, theirs, theirFamily)) return kDiffTrouble;
+    if (ourFamily != theirFamily) {
+        std::cerr << "tavrin-cli: '" << args.positional()[0] << "' and '" << args.positional()[1]
+                  << "' are databases of different families\n";
+        return kDiffTrouble;
+    }
+    const std::vector<std::string> lines = diffTextForms(ours, theirs);
+    for (const std::string& line : lines)
+        std::cout << line << "\n";
+    return lines.empty() ? kDiffEqual : kDiffDifferent;
+}
+
 int runDiff(const Argv& argv) {
     const Args args(argv, {"--family"});
     if (!args.error().empty() || args.positional().size() != 2) {
-        std::cerr << "usage: tavrin-cli diff A B [--family k2|r7|s5]\n";
+        std::cerr << "usage: tavrin-cli diff A B [--text] [--family k2|r7|s5]\n";
         return kDiffTrouble;
     }
     CliPrompter prompter;
     AppContext ctx = makeAppContext(std::filesystem::current_path());
     ctx.prompter = &prompter;
     const std::string family = args.value("--family").value_or("");
+    if (args.has("--text")) return runTextDiff(args, family, ctx);
     auto a = openDatabaseFile(args.positional()[0], family, ctx);
     if (!a) return kDiffTrouble;
     auto b = openDatabaseFile(args.positional()[1], family, ctx);

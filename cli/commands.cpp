@@ -15,6 +15,8 @@ int runParamsCommand(const Argv& args);
 int runSetCommand(const Argv& args);
 int runDiffCommand(const Argv& args);
 int runFindCommand(const Argv& args);
+int runToTextCommand(const Argv& args);
+int runFromTextCommand(const Argv& args);
 int runReadDbCommand(const Argv& args);
 int runWriteDbCommand(const Argv& args);
 int runReadVersionCommand(const Argv& args);
@@ -74,14 +76,26 @@ const std::vector<Command>& commands() {
          "commit VALUE in a grid row of the item CODE as if typed or chosen, and save (to OUT or "
          "over FILE); a negative CODE or VALUE (-3) is given as it is",
          runSetCommand},
-        {"diff", "diff A B [--family k2|r7|s5]",
+        {"diff", "diff A B [--text] [--family k2|r7|s5]",
          "compare two databases of one family item by item (\"PATH: added\", \"PATH: removed\", "
-         "\"PATH: changed: ROW: OLD → NEW\"); exit code 0 equal, 1 different, 2 not compared",
+         "\"PATH: changed: ROW: OLD → NEW\"); --text: the lines of their text forms that differ "
+         "(\"- \" first, \"+ \" second, under the item or data block's line), every byte "
+         "compared; exit code 0 equal, 1 different, 2 not compared",
          runDiffCommand},
         {"find", "find FILE TEXT [--family k2|r7|s5]",
          "find items whose tree label or grid value holds TEXT (any case): \"CODE<TAB>PATH<TAB>"
          "row: value\" lines; exit code 0 found, 1 none, 2 not searched",
          runFindCommand},
+        {"to-text", "to-text DB [-o FILE] [--family k2|r7|s5]",
+         "write a database (a file or a \"Версан С5\" folder) as text for version control: its "
+         "items with their grid rows (list values with the raw value), then every byte as "
+         "hexadecimal data lines; to standard output or FILE",
+         runToTextCommand},
+        {"from-text", "from-text TEXT OUT",
+         "turn a text of to-text back into the database it was made from, byte for byte (a file, "
+         "or a folder for \"Версан С5\"); a text that cannot be read is named by line and "
+         "nothing is written",
+         runFromTextCommand},
         {"read-db",
          "read-db -o OUT --port NAME|--simulate [--baud N] [--log] [--family k2|r7|s5]\n"
          "          s5: read-db -o DIR [--force] | --db DIR (--keys | --lcp N)",
