@@ -853,9 +853,8 @@ TEST_F(S5Editor, ObjectTypesFollowTheDevicesAndARecomputeIsReported) {
     EXPECT_EQ(grid.rows()[static_cast<std::size_t>(type)].text, "пожарный");
 }
 
-// The recompute is one undo step, taken back only while nothing else was
-// edited (an edit recomputes the types from the devices again).
-TEST_F(S5Editor, ARecomputeIsUndoneOnceAndNotAfterAnEdit) {
+// The recompute is one undo step; an edit made after it is taken back first.
+TEST_F(S5Editor, ARecomputeIsUndoneOnceAndAfterTheEditsThatFollowedIt) {
     db->AddLcp();
     const int a = object(1, "Склад");
     device(1, "Дым", a + 1);
@@ -873,12 +872,17 @@ TEST_F(S5Editor, ARecomputeIsUndoneOnceAndNotAfterAnEdit) {
         if (editFirst) {
             ASSERT_TRUE(tree->selectCode(lcpItem(1)) && tree->runCommand(1161));
         }
-        const int modified = db->modified;
+        if (editFirst) {
+            // The edit goes back first, with the types as the review left them.
+            tree->undo();
+            EXPECT_EQ(oa[obj::kFlags], 1);
+            ASSERT_EQ(tree->commands().size(), 1u);
+        }
         tree->undo();
-        EXPECT_EQ(oa[obj::kFlags], editFirst ? 1 : 2) << editFirst;
-        EXPECT_EQ(db->modified, editFirst ? modified : 0) << editFirst;
+        EXPECT_EQ(oa[obj::kFlags], 2) << editFirst;
+        EXPECT_EQ(db->modified, 0) << editFirst;
         EXPECT_TRUE(tree->commands().empty());
-        EXPECT_EQ(prompter.calls.back().title, editFirst ? kUndoTitle : std::string("Тип объекта"));
+        EXPECT_EQ(prompter.calls.back().title, std::string("Тип объекта"));
     }
 }
 

@@ -167,7 +167,10 @@ TEST_F(S5Links, LinksFollowDeletionsAndMoves) {
              ASSERT_TRUE(f.pick(objectItem(2, 1)));
              ASSERT_TRUE(f.tree->runCommand(cmd::kDeleteObject));
              // Its deletion takes the link along: the question says so.
-             EXPECT_EQ(f.prompter.calls.back().text, "Есть связанные LCP.\nУдалить?");
+             EXPECT_EQ(f.prompter.calls.back().text.rfind(
+                           "Есть связанные LCP.\nУдалить объект «Главный»?", 0),
+                       0u)
+                 << f.prompter.calls.back().text;
          },
          1,
          1,
@@ -176,7 +179,8 @@ TEST_F(S5Links, LinksFollowDeletionsAndMoves) {
          [](S5Links& f) {
              ASSERT_TRUE(f.pick(objectItem(2, 0)));
              ASSERT_TRUE(f.tree->runCommand(cmd::kDeleteObject));
-             EXPECT_EQ(f.prompter.calls.back().text, "Удалить?");
+             EXPECT_EQ(f.prompter.calls.back().text.rfind("Удалить объект «Пусто»?", 0), 0u)
+                 << f.prompter.calls.back().text;
          },
          1,
          1,

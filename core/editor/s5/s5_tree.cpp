@@ -214,7 +214,13 @@ std::string deleteQuestion(const DBS5& db, const std::vector<ItemCode>& codes) {
             what += (what.empty() ? "" : " и ") + counted(n.second, "подчиненный объект",
                                                           "подчиненных объекта",
                                                           "подчиненных объектов");
-        if (!what.empty()) text += "\n" + what + " останутся в LCP " + std::to_string(l) + ".";
+        // "1 устройство останется", "21 объект останется", "3 устройства
+        // останутся", "1 устройство и 1 объект останутся".
+        const int only = n.first > 0 && n.second > 0 ? 0 : n.first + n.second;
+        const bool one = only % 10 == 1 && only % 100 != 11;
+        if (!what.empty())
+            text += "\n" + what + (one ? " останется в LCP " : " останутся в LCP ") +
+                    std::to_string(l) + ".";
     }
     return text;
 }
