@@ -11,12 +11,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/commands.h"
+#include "app/shell.h"
 #include "app/write_log.h"
 #include "base/file_io.h"
 #include "families/k2/dbk2.h"
 #include "k2_link_fixture.h"
 #include "link/result_codes.h"
+#include "registry/family_registry.h"
 #include "settings/ini_file.h"
+#include "support/recording_prompter.h"
 #include "support/sim_process.h"
 #include "support/strict_prompter.h"
 #include "support/temp_dir.h"
@@ -116,6 +120,68 @@ TEST(ClockCli, DifferenceQuestionAndSetting) {
     r = runCli(dir.path(), "clock --family k2 --port " + sim.path());
     EXPECT_EQ(r.status, kResultNotImplemented) << r.out;
     EXPECT_TRUE(has(r.out, "Часы прибора: прибор этого типа их не сообщает")) << r.out;
+}
+
+// The main window's side: a version read shows the clock's difference in the
+// status bar and asks; Yes sets the clock, and the setting is logged.
+class StatusHost : public ShellHost {
+  public:
+    std::optional<std::string> chooseOpenFile(const std::string&,
+                                              const std::vector<FileFilter>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseSaveFile(const std::string&, const std::vector<FileFilter>&,
+                                              const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
+    Progress& progress() override { return bar; }
+    void setStatusText(const std::string& text) override { statuses.push_back(text); }
+    int runDeviceOperation(const std::function<int(Progress&)>& op) override { return op(bar); }
+    void waitWithCursor(unsigned) override {}
+    void databaseChanged(int) override {}
+    void menusChanged() override {}
+    void activeTreeChanged(bool) override {}
+    void twoBasesChanged(bool) override {}
+    NullProgress bar;
+    std::vector<std::string> statuses;
+};
+
+TEST(ClockShell, VersionReadShowsTheClockAndYesSetsIt) {
+    TempDir dir;
+    SimProcess sim({"--family", "r7", "--clock-offset", "400"});
+    ASSERT_TRUE(sim.started());
+    IniFile ini;
+    ini.set("Общее", "Прибор", "1");
+    ini.set("Ордис_Р7", "COM", sim.path());
+    ini.set("Ордис_Р7", "Имитация", "нет");
+    ASSERT_TRUE(ini.save(dir / "Tavrin.ini"));
+    RecordingPrompter prompter;
+    AppContext ctx = makeAppContext(dir.path());
+    ctx.prompter = &prompter;
+    StatusHost host;
+    Shell shell(ctx, host,
+                [](Family f, int role, const AppContext& c) { return CreateDatabase(f, role, c); });
+    shell.loadSettings();
+    shell.start();
+    ASSERT_EQ(shell.family(), Family::R7);
+
+    shell.execute(tavrin::kCmdReadVersion);  // the question is answered Yes
+    std::string clock;
+    for (const std::string& text : host.statuses)
+        if (text.rfind("Версия ПО прибора: ", 0) == 0) clock = text;
+    EXPECT_EQ(clock.rfind("Версия ПО прибора: 1.4. Часы прибора: +6 мин ", 0), 0u) << clock;
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].title, "Установить время");
+    EXPECT_EQ(prompter.calls[0].text, clock.substr(clock.find("Часы")) + ".\nУстановить время?");
+    EXPECT_EQ(host.statuses.back().rfind("Время прибора установлено: ", 0), 0u)
+        << host.statuses.back();
+    ASSERT_EQ(logLines(dir.path()).size(), 1u);
+
+    // Read again: within the tolerance, no question.
+    shell.execute(tavrin::kCmdReadVersion);
+    EXPECT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(host.statuses.back().rfind("Версия ПО прибора: 1.4. Часы прибора: ", 0), 0u);
 }
 
 TEST(WriteLogCli, PanelWritesAreLoggedWithTheirResult) {
