@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "app/device_flow.h"
+#include "app/write_log.h"
 #include "args.h"
 #include "base/file_io.h"
 #include "commands.h"
@@ -168,6 +169,7 @@ int writeDb(DeviceSession& s, ConsoleOperations& console, const Args& args) {
         request.write = [&console, part, lcpNumber](Progress& p) {
             return console.WritePart(p, part, lcpNumber);
         };
+        request.writeLog = cliWriteLog();
     }
     request.title = "Запись базы";
     CliFlowHost host(s.progress(), false);
@@ -292,7 +294,10 @@ int writeSd(DeviceSession& s, ConsoleOperations& console, const Args& args) {
         return kUsageError;
     }
     if (!firmwareConfirmed(s, "Запись ПО")) return s.finish(kResultCancelled);
-    return s.finish(console.WriteFileToDevice(s.progress(), name, path));
+    const int code = console.WriteFileToDevice(s.progress(), name, path);
+    s.progress().clear();
+    logPanelWrite(s.db(), kWriteKindFirmware, path, code);
+    return s.finish(code);
 }
 
 int updateFirmware(DeviceSession& s, ConsoleOperations& console, const Args& args) {

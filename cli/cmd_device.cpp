@@ -16,6 +16,7 @@
 #include "app/device_flow.h"
 #include "app/intel_hex.h"
 #include "app/trusted_write.h"
+#include "app/write_log.h"
 #include "args.h"
 #include "base/file_io.h"
 #include "commands.h"
@@ -149,7 +150,9 @@ int runSetTimeCommand(const Argv& argv) {
     if (!family) return kUsageError;
     DeviceSession s(*family, args, false);
     if (!s.ready()) return kUsageError;
-    return s.finish(s.db().SetDeviceTime());
+    const int code = s.db().SetDeviceTime();
+    logPanelWrite(s.db(), kWriteKindClock, "", code);
+    return s.finish(code);
 }
 
 int runReadJournalCommand(const Argv& argv) {
@@ -262,7 +265,10 @@ int runWriteFirmwareCommand(const Argv& argv) {
                          PromptButtons::YesNo) != PromptAnswer::Yes) {
         return s.finish(kResultCancelled);
     }
-    return s.finish(s.db().WriteFirmware(s.progress(), hex.image));
+    const int code = s.db().WriteFirmware(s.progress(), hex.image);
+    s.progress().clear();
+    logPanelWrite(s.db(), kWriteKindFirmware, args.positional()[0], code);
+    return s.finish(code);
 }
 
 }  // namespace tavrin::cli

@@ -34,6 +34,8 @@ int runUpdateFirmwareCommand(const Argv& args);
 int runClearEventsCommand(const Argv& args);
 int runLcpCommand(const Argv& args);
 int runDeviceCommand(const Argv& args);
+int runClockCommand(const Argv& args);
+int runHistoryCommand(const Argv& args);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -119,6 +121,17 @@ const std::vector<Command>& commands() {
          "set the panel clock from this computer's local time", runSetTimeCommand},
         {"read-time", "read-time --family r7 --port NAME|--simulate [--baud N] [--log]",
          "read the panel clock (\"Ордис Р7\")", runReadTimeCommand},
+        {"clock", "clock [--yes] --port NAME|--simulate [--baud N] [--log] [--family k2|r7|s5]",
+         "read the panel clock and print how far it is from this computer's; beyond the "
+         "tolerance (\"Допуск_часов_с\" in [Общее] of Tavrin.ini, 120 s by default) ask "
+         "\"Установить время?\" (--yes sets it); exit code 24 for a family whose panels do "
+         "not report their clock",
+         runClockCommand},
+        {"history", "history [--last N] [--header]",
+         "print the write log (Tavrin_writes.log beside Tavrin.ini): one tab-separated line per "
+         "write to a panel: time, family, what, port, address, file, checksum, result code, "
+         "verified",
+         runHistoryCommand},
         {"read-journal",
          "read-journal [--db FILE] [-o FILE] --port NAME|--simulate [--log] [--family k2|r7|s5]",
          "read the event journal (the database first, unless --db; s5 needs --db DIR) into the "

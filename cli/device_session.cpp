@@ -232,6 +232,7 @@ void CliFlowHost::afterWrite(DBase& db) {
 }
 
 int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& out) {
+    if (!out.logWarning.empty()) std::cerr << "tavrin-cli: warning: " << out.logWarning << "\n";
     const bool console = s.console() != nullptr;
     const char* whose = console ? "console's" : "panel's";
     switch (out.stage) {

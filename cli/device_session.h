@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,5 +153,11 @@ class CliFlowHost : public DeviceFlowHost {
 // devices, --, functions) and the check's text; a verified write its text; a
 // read-back that differs the differing items; otherwise the result text.
 int reportWrite(DeviceSession& s, const CliFlowHost& host, const WriteOutcome& out);
+
+// The write log of the current folder (beside its Tavrin.ini).
+std::filesystem::path cliWriteLog();
+// Appends a write of `db` (firmware, the clock) to the write log; a log that
+// cannot be written is a warning on stderr (returned), never a failure.
+std::string logPanelWrite(DBase& db, const std::string& kind, const std::string& file, int code);
 
 }  // namespace tavrin::cli

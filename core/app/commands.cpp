@@ -137,6 +137,7 @@ std::vector<MenuNode> buildMenuBar(Family family) {
               [](const MenuNode& a, const MenuNode& b) { return a.id < b.id; });
     service.push_back(separator());
     service.push_back(item(kCmdCompareWithFile, "Сравнить с файлом..."));
+    service.push_back(item(kCmdWriteLog, "Журнал записей в прибор"));
     service.push_back(separator());
     service.push_back(item(kCmdPortSettings, "Настройка компорта"));
     service.push_back(item(kCmdProgramSettings, "Настройка программы"));

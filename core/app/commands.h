@@ -72,6 +72,7 @@ enum CommandId : int {
     kCmdSearchDatabase = 32859,
     kCmdFindDevice = 32931,
     kCmdCompareWithFile = 32945,  // "Сравнить с файлом..."
+    kCmdWriteLog = 32952,         // "Журнал записей в прибор"
 
     kCmdFamilyR7 = 32773,
     kCmdFamilyK2 = 32774,

@@ -1,6 +1,7 @@
 #include "app/device_flow.h"
 
 #include "app/commands.h"
+#include "app/write_log.h"
 #include "base/file_io.h"
 #include "link/result_codes.h"
 
@@ -30,11 +31,36 @@ WriteRequest wholeWriteRequest(const DBase& db, const std::filesystem::path& set
     r.backup = onPanel && backupBeforeWrite(db.traits(), settingsPath);
     r.verify = onPanel && db.traits().readBackAfterWrite;
     r.backupsFolder = backupsFolder(settingsPath);
+    r.writeLog = writeLogPath(settingsPath);
     r.factory = std::move(factory);
     return r;
 }
 
+namespace {
+
+WriteOutcome runWriteSteps(DBase& db, DeviceFlowHost& host, const WriteRequest& request);
+
+}  // namespace
+
 WriteOutcome runWriteFlow(DBase& db, DeviceFlowHost& host, const WriteRequest& request) {
+    // What the log names is the file as it stood when the write began: the
+    // check may pack the database before it is sent.
+    const std::string file = db.filePath;
+    const bool changed = db.modified != 0;
+    WriteOutcome out = runWriteSteps(db, host, request);
+    const bool sent = out.stage == WriteStage::Write || out.stage == WriteStage::Verify;
+    if (sent && !request.writeLog.empty()) {
+        const bool verified = out.stage == WriteStage::Verify && out.code == kResultOk;
+        out.logWarning = appendWriteLog(
+            request.writeLog,
+            makeWriteLogEntry(db, kWriteKindDatabase, file, changed, out.code, verified));
+    }
+    return out;
+}
+
+namespace {
+
+WriteOutcome runWriteSteps(DBase& db, DeviceFlowHost& host, const WriteRequest& request) {
     WriteOutcome out;
     const auto fail = [&](WriteStage stage, int code, std::string text) {
         out.stage = stage;
@@ -110,6 +136,8 @@ WriteOutcome runWriteFlow(DBase& db, DeviceFlowHost& host, const WriteRequest& r
     }
     return out;
 }
+
+}  // namespace
 
 JournalOutcome runReadJournalFlow(DBase& db, DeviceFlowHost& host) {
     JournalOutcome out;

@@ -65,6 +65,8 @@ struct WriteRequest {
     DatabaseFactory factory;
     // Writes a part of the database; empty: the whole database.
     std::function<int(Progress&)> write;
+    // The write log the write is recorded in (write_log.h); empty: none.
+    std::filesystem::path writeLog;
 };
 
 // Where the write stopped.
@@ -87,11 +89,15 @@ struct WriteOutcome {
     std::string text;
     // The text is an error message, not a status text.
     bool error = false;
+    // The write log could not be appended to: the warning (the write's own
+    // result is not changed by it).
+    std::string logWarning;
 };
 
 // The backup and the read-back of a whole-database write, as the family's
-// setting (in the settings file) and its panel allow. The built-in simulation
-// keeps no panel to back up or read back.
+// setting (in the settings file) and its panel allow, and the write log
+// beside the settings file. The built-in simulation keeps no panel to back up
+// or read back.
 WriteRequest wholeWriteRequest(const DBase& db, const std::filesystem::path& settingsPath,
                                DatabaseFactory factory = {});
 

@@ -10,6 +10,8 @@
 #include "app/commands.h"
 #include "app/device_flow.h"
 #include "app/intel_hex.h"
+#include "app/panel_clock.h"
+#include "app/write_log.h"
 #include "base/file_io.h"
 #include "base/text.h"
 #include "link/result_codes.h"
@@ -487,25 +489,37 @@ void Shell::runDeviceCommand(int command) {
                 host_.showDustiness();
             }
             return;
-        case kCmdReadVersion:
-            if (runAndReport(*db, command, [db](Progress&) {
+        case kCmdReadVersion: {
+            // On connect the panel's clock is read too, where its protocol
+            // allows, and compared with the computer's.
+            ClockCheck clock = clockNotReadable();
+            const int tolerance = clockToleranceSeconds(ctx_.settingsPath);
+            if (runAndReport(*db, command, [db, &clock, tolerance](Progress&) {
                     const int code = db->ReadVersion();
+                    if (code == kResultOk && db->traits().commands.readTime)
+                        clock = checkPanelClock(*db, tolerance);
                     db->ClosePort();
                     return code;
                 }) == 0) {
                 host_.databaseChanged(activeRole());
                 // Say what was read, not only that the command went through.
-                if (!db->firmwareVersionText.empty())
-                    host_.setStatusText("Версия ПО прибора: " + db->firmwareVersionText);
+                showClock(*db, clock,
+                          db->firmwareVersionText.empty()
+                              ? db->DescribeResult(kResultOk)
+                              : "Версия ПО прибора: " + db->firmwareVersionText);
             }
             return;
+        }
         case kCmdSetTime: {
             // The time sent is the local time when the command starts; the
             // status bar names it after a success.
             SystemClock system;
             const LocalTime t =
                 (ctx_.clock ? *ctx_.clock : static_cast<const Clock&>(system)).now();
-            if (runAndReport(*db, command, [db](Progress&) { return db->SetDeviceTime(); }) == 0) {
+            const int code =
+                runAndReport(*db, command, [db](Progress&) { return db->SetDeviceTime(); });
+            logWrite(*db, kWriteKindClock, "", false, code);
+            if (code == 0) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month,
                               t.year, t.hour, t.minute, t.second);
@@ -515,12 +529,42 @@ void Shell::runDeviceCommand(int command) {
             return;
         }
         case kCmdReadTime:
-            // The clock query shows the panel's time in its own message box.
-            runAndReport(*db, command, [db](Progress&) { return db->QueryDeviceTime(); });
+            // The clock query shows the panel's time in its own message box;
+            // the status bar how far it is from the computer's.
+            if (runAndReport(*db, command, [db](Progress&) { return db->QueryDeviceTime(); }) ==
+                0) {
+                SystemClock system;
+                const LocalTime now =
+                    (ctx_.clock ? *ctx_.clock : static_cast<const Clock&>(system)).now();
+                showClock(*db,
+                          judgeClock(db->LastDeviceTime(), kResultOk, now,
+                                     clockToleranceSeconds(ctx_.settingsPath)),
+                          "");
+            }
             return;
         default:
             return;
     }
+}
+
+void Shell::showClock(DBase& db, const ClockCheck& clock, const std::string& before) {
+    host_.setStatusText(before.empty() ? clock.text : before + ". " + clock.text);
+    if (!clock.offerSetting) return;
+    if (prompter().ask(setClockQuestion(clock), kSetClockTitle, PromptIcon::Question,
+                       PromptButtons::YesNo) == PromptAnswer::Yes &&
+        database() == &db) {
+        runDeviceCommand(kCmdSetTime);
+    }
+}
+
+void Shell::logWrite(DBase& db, const std::string& kind, const std::string& file, bool changed,
+                     int code) {
+    warnLog(appendWriteLog(writeLogPath(ctx_.settingsPath),
+                           makeWriteLogEntry(db, kind, file, changed, code, false)));
+}
+
+void Shell::warnLog(const std::string& warning) {
+    if (!warning.empty()) prompter().message(warning, kWriteLogTitle, PromptIcon::Warning);
 }
 
 int Shell::runAndReport(DBase& db, int command, const std::function<int(Progress&)>& op) {
@@ -607,12 +651,14 @@ void Shell::writeDatabase(DBase& db, const std::function<int(Progress&)>& write)
     if (!write) request = wholeWriteRequest(db, ctx_.settingsPath, factory_);
     request.title = deviceCommandTitle(kCmdWriteDatabase);
     request.write = write;
+    request.writeLog = writeLogPath(ctx_.settingsPath);
     writeThrough(db, request);
 }
 
 void Shell::writeThrough(DBase& db, const WriteRequest& request) {
     FlowHost flow(*this);
     const WriteOutcome out = runWriteFlow(db, flow, request);
+    warnLog(out.logWarning);
     const bool sent = out.stage == WriteStage::Write || out.stage == WriteStage::Verify;
     // Writing packs the database first: the tree shows the records where they
     // are now (a backup written from a database of its own is not shown).
@@ -715,8 +761,9 @@ void Shell::firmware(DBase& db) {
         return;
     }
     host_.setStatusText("Запись ПО прибора...");
-    runAndReport(db, kCmdFirmware,
-                 [&db, &image](Progress& p) { return db.WriteFirmware(p, image); });
+    const int code = runAndReport(
+        db, kCmdFirmware, [&db, &image](Progress& p) { return db.WriteFirmware(p, image); });
+    logWrite(db, kWriteKindFirmware, *path, false, code);
 }
 
 // ---- Console commands ----------------------------------------------------------------
@@ -798,9 +845,10 @@ void Shell::consoleCommand(DBase& db, ConsoleOperations& console, int command) {
                 return;
             }
             const std::string name = pathToUtf8(pathFromUtf8(*path).filename());
-            runAndReport(db, command, [&console, &name, &path](Progress& p) {
+            const int code = runAndReport(db, command, [&console, &name, &path](Progress& p) {
                 return console.WriteFileToDevice(p, name, *path);
             });
+            logWrite(db, kWriteKindFirmware, *path, false, code);
             return;
         }
         case kCmdUpdateFromSd: {
@@ -839,12 +887,17 @@ void Shell::consoleCommand(DBase& db, ConsoleOperations& console, int command) {
                     return code;
                 }) == 0) {
                 host_.databaseChanged(activeRole());
+                // The console does not report its clock: said, not guessed.
+                showClock(db, clockNotReadable(), db.DescribeResult(kResultOk));
             }
             return;
-        case kCmdSetTime:
-            runAndReport(db, command, [&db](Progress&) { return db.SetDeviceTime(); });
+        case kCmdSetTime: {
+            const int code =
+                runAndReport(db, command, [&db](Progress&) { return db.SetDeviceTime(); });
+            logWrite(db, kWriteKindClock, "", false, code);
             host_.waitWithCursor(3000);
             return;
+        }
         default:
             runAndReport(db, command, [](Progress&) { return int{kResultNotImplemented}; });
             return;

@@ -18,6 +18,7 @@
 
 #include "app/device_flow.h"
 #include "app/document.h"
+#include "app/panel_clock.h"
 #include "app/recent_files.h"
 #include "app/recovery.h"
 #include "app/trusted_write.h"
@@ -225,6 +226,14 @@ class Shell {
     void firmware(DBase& db);
     // Runs one operation and turns its code into the status text or a message.
     int runAndReport(DBase& db, int command, const std::function<int(Progress&)>& op);
+    // The clock's text in the status bar (after `before`, when given), and
+    // the question "Установить время?" when it is off; Yes sets it.
+    void showClock(DBase& db, const ClockCheck& clock, const std::string& before);
+    // Appends a write to the write log beside the settings file.
+    void logWrite(DBase& db, const std::string& kind, const std::string& file, bool changed,
+                  int code);
+    // A log that could not be written: a warning, never a failure.
+    void warnLog(const std::string& warning);
 
     const AppContext& ctx_;
     ShellHost& host_;

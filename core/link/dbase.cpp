@@ -165,5 +165,8 @@ void DBase::PrintDatabase(PrintSurface&) {}
 int DBase::QueryDeviceTime() {
     return kResultNotImplemented;
 }
+int DBase::ReadDeviceClock() {
+    return kResultNotImplemented;
+}
 
 }  // namespace tavrin

@@ -111,6 +111,10 @@ class DBase {
     // "Прочитать время": the panel's clock shown in its own message box.
     // A family whose panel has no clock query answers kResultNotImplemented.
     virtual int QueryDeviceTime();
+    // Reads the panel's clock into LastDeviceTime() without showing it (the
+    // port is closed at the end). kResultNotImplemented where the panel's
+    // protocol has no clock read.
+    virtual int ReadDeviceClock();
     // The seconds a whole database read takes on the line at `baudRate`,
     // said before a read that is slow enough to need it; 0 otherwise.
     virtual double EstimatedReadSeconds() const { return 0; }

@@ -32,6 +32,7 @@
 #include "app/device_runner.h"
 #include "app/dialogs.h"
 #include "app/qt_text.h"
+#include "app/write_log.h"
 #include "base/file_io.h"
 #include "base/text.h"
 #include "editor/c_grid.h"
@@ -47,6 +48,7 @@
 #include "service/compare_window.h"
 #include "service/console_windows.h"
 #include "service/service_windows.h"
+#include "service/write_log_window.h"
 
 namespace tavrin::gui {
 
@@ -643,6 +645,9 @@ void CMainFrame::runCommand(int command) {
         case kCmdCompareWithFile:
             compareWithFile();
             return;
+        case kCmdWriteLog:
+            showWriteLog();
+            return;
         case kCmdSearchDatabase:
             findBar_->open();
             return;
@@ -925,6 +930,18 @@ void CMainFrame::portSettings() {
     if (dlg.exec() != QDialog::Accepted) return;
     dlg.applyTo(*db);
     db->SavePortSettings();
+}
+
+WriteLogWindow* CMainFrame::writeLogWindow() const {
+    return writeLogWindow_.data();
+}
+
+void CMainFrame::showWriteLog() {
+    // One window at a time: a new one replaces the old.
+    if (writeLogWindow_) writeLogWindow_->deleteLater();
+    writeLogWindow_ = new WriteLogWindow(writeLogPath(ctx_.settingsPath), this);
+    writeLogWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    writeLogWindow_->show();
 }
 
 void CMainFrame::compareWithFile() {

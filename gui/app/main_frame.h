@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QUrl>
@@ -40,6 +41,7 @@ class GuiProgress;
 class EditorViews;
 class FindBar;
 class ServiceWindows;
+class WriteLogWindow;
 
 // Underlines the first letter of `text` (at a word start if it can) that no
 // other entry of the same menu uses; a text that has a mnemonic keeps it.
@@ -92,6 +94,8 @@ class CMainFrame : public QMainWindow, public ShellHost, public TreeDeviceHost {
     QLineEdit* gridEditor() const { return gridEditor_; }
     // The find bar of "Поиск по БД" (hidden until asked for).
     FindBar* findBar() const { return findBar_; }
+    // The "Журнал записей в прибор" window while it is open.
+    WriteLogWindow* writeLogWindow() const;
 
     // Test seams: the file dialogs, the port prober, the length of the waits.
     void setFileDialogs(FileDialogs* dialogs) { dialogs_ = dialogs; }
@@ -180,6 +184,8 @@ class CMainFrame : public QMainWindow, public ShellHost, public TreeDeviceHost {
     // "Сравнить с файлом...": a file or folder of the family against the
     // active tree's database, in the compare window.
     void compareWithFile();
+    // "Журнал записей в прибор": the write log in a read-only window.
+    void showWriteLog();
     void about();
     // Brings the recovery copies in step with the databases, now or (within
     // the interval of the last copy) by a timer.
@@ -209,6 +215,7 @@ class CMainFrame : public QMainWindow, public ShellHost, public TreeDeviceHost {
     QLineEdit* gridEditor_ = nullptr;
     QPlainTextEdit* statusView_ = nullptr;
     FindBar* findBar_ = nullptr;
+    QPointer<WriteLogWindow> writeLogWindow_;
     ServiceWindows* services_ = nullptr;
     std::unique_ptr<RecoveryStore> recovery_;
     QTimer* recoveryTimer_ = nullptr;

@@ -640,7 +640,9 @@ TEST_F(ShellTest, VersionAndTimeReportInTheStatusOnly) {
     // A success says what was read or set, not only that it went through.
     script.versionCode = 0;
     shell->execute(kCmdReadVersion);
-    EXPECT_EQ(host.status, "Версия ПО прибора: 1.04");
+    // A family whose panels do not report their clock says so.
+    EXPECT_EQ(host.status,
+              "Версия ПО прибора: 1.04. Часы прибора: прибор этого типа их не сообщает");
     test::FakeClock clock;
     clock.base = {2026, 12, 10, 15, 4, 5, 0, 4};
     ctx.clock = &clock;

@@ -56,6 +56,8 @@ const char* const kHelp =
     "                     position is N mod 2048 and N >= 2048 has wrapped\n"
     "  --events N         k2: N active events over the four categories (default 0)\n"
     "  --firmware TEXT    the firmware version (default 1.04; r7: MAJOR.MINOR)\n"
+    "  --clock-offset S   r7: the panel's clock runs S seconds ahead of the\n"
+    "                     computer's (behind when negative) until it is set\n"
     "  --address N        r7: the panel address (default: byte 7 of record 0\n"
     "                     of the memory, 1 for an empty panel)\n"
     "  --dump FILE        write the panel's memory on exit: r7 2048 records of 38\n"
@@ -173,6 +175,7 @@ struct Config {
     std::string firmwareOut;
     std::string firmware = "1.04";
     long journal = -1, events = 0, baud = 0, address = -1, detectors = 0;  // journal -1: not given
+    long clockOffset = 0;
     std::vector<Fault> faults;
     std::vector<std::string> faultSpecs;
     long lcps = 2, records = 3, idle = 100, repeat = 600, archives = -1;  // -1: not given
@@ -242,6 +245,11 @@ int parse(int argc, char** argv, Config& c) {
             ok = number(v, c.events);
         } else if (a == "--baud") {
             ok = number(v, c.baud);
+        } else if (a == "--clock-offset") {
+            char* end = nullptr;
+            c.clockOffset = std::strtol(v.c_str(), &end, 10);
+            ok = !v.empty() && end && *end == '\0' && c.clockOffset > -100L * 366 * 86400 &&
+                 c.clockOffset < 100L * 366 * 86400;
         } else if (a == "--address") {
             ok = number(v, c.address) && c.address <= 255;
         } else if (a == "--detectors") {
@@ -337,6 +345,7 @@ std::unique_ptr<Panel> makePanel(const Config& c) {
     o.minor = minor;
     o.address = static_cast<int>(c.address);
     o.journalEvents = c.journal;
+    o.clockOffset = c.clockOffset;
     Bytes memory = r7::freshMemory(c.address > 0 ? static_cast<std::uint8_t>(c.address) : 1);
     if (!c.db.empty()) {
         std::string error;

@@ -82,7 +82,7 @@ bool loadDatabaseFile(const std::string& path, Bytes& memory, std::string& error
 }
 
 R7Panel::R7Panel(const Options& options, Bytes memory)
-    : options_(options), memory_(std::move(memory)) {
+    : options_(options), memory_(std::move(memory)), clock_(options.clockOffset) {
     memory_.resize(kRecords * kRecordSize, 0);
     address_ = options.address >= 0 ? static_cast<std::uint8_t>(options.address)
                                     : (memory_[7] == 0 ? 1 : memory_[7]);

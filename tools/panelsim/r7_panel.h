@@ -36,6 +36,8 @@ struct Options {
     long journalEvents = 0;
     // The journal names the demo's elements with events that fit them.
     bool demo = false;
+    // The clock runs this many seconds ahead of the computer's until set.
+    long clockOffset = 0;
 };
 
 // The memory of a fresh panel: the panel itself in record 0, the rest free.

@@ -12,6 +12,9 @@ struct PanelTime {
 
 class SimClock {
   public:
+    // A clock that runs `offset` seconds ahead of the computer's (behind
+    // when negative) until it is set.
+    explicit SimClock(long offset = 0) : offset_(offset) {}
     PanelTime now() const {
         const std::time_t t = std::time(nullptr) + offset_;
         std::tm tm{};

@@ -131,6 +131,8 @@ class DBR7 : public DBase {
     // "Время прибора ..." titled "Запрос времени". Opens the port when needed
     // and closes it on every exit. The time read is kept in `deviceTime`.
     int QueryDeviceTime() override;
+    // The same read without the message box.
+    int ReadDeviceClock() override;
     double EstimatedReadSeconds() const override;
     std::optional<LocalTime> deviceTime;
     std::optional<LocalTime> LastDeviceTime() const override { return deviceTime; }

@@ -98,7 +98,7 @@ double DBR7::EstimatedReadSeconds() const {
     return baudRate > 0 ? r7::wireSeconds(r7::databaseReadWireBytes(), baudRate) : 0;
 }
 
-int DBR7::QueryDeviceTime() {
+int DBR7::ReadDeviceClock() {
     deviceTime.reset();
     if (const int code = StartDeviceOperation(true); code != kResultOk) return code;
     Bytes reply;
@@ -108,6 +108,12 @@ int DBR7::QueryDeviceTime() {
     const auto t = parseClockReply(reply);
     if (!t) return kResultUnknownMessage;
     deviceTime = t;
+    return kResultOk;
+}
+
+int DBR7::QueryDeviceTime() {
+    if (const int code = ReadDeviceClock(); code != kResultOk) return code;
+    const auto& t = deviceTime;
     char text[96];
     std::snprintf(text, sizeof text, "Время прибора %02d:%02d:%02d  %02d.%02d.%02d", t->hour,
                   t->minute, t->second, t->day, t->month, t->year % 100);
